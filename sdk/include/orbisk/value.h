@@ -1,0 +1,41 @@
+// The value type of every call between a host and its plug-ins.
+//
+// A value is an nlohmann::ordered_json: null is "no value"; whole numbers and
+// reals are distinct kinds (28 and 28.0); texts, lists, maps and true/false.
+// Maps keep the order in which their keys were inserted.
+#ifndef ORBISK_VALUE_H_
+#define ORBISK_VALUE_H_
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace orbisk {
+
+using Value = nlohmann::ordered_json;
+
+// Returns true for a whole number of either signedness (not for a real).
+inline bool is_whole(const Value& v) { return v.is_number_integer(); }
+
+// Returns true for null, false, 0, 0.0, "" and empty lists and maps, the
+// values that test false wherever a call relies only on a truth value.
+bool is_falsy(const Value& v);
+inline bool is_truthy(const Value& v) { return !is_falsy(v); }
+
+// Numeric equality across kinds: 2.0 equals 2; a text equals no number.
+// Non-numbers compare by value.
+bool values_equal(const Value& a, const Value& b);
+
+// The compact JSON text of a value; reals always carry a fraction or an
+// exponent (39.0), so a reader can tell them from whole numbers.
+std::string to_json_text(const Value& v);
+
+// Parses JSON text. REQUIRES: text is valid JSON (throws a JSON error else).
+Value from_json_text(std::string_view text);
+
+// A short, readable rendering for messages: texts quoted, others as JSON.
+std::string describe(const Value& v);
+
+}  // namespace orbisk
+
+#endif  // ORBISK_VALUE_H_

@@ -1,0 +1,67 @@
+#include "arithmetic/number.h"
+
+#include <cmath>
+#include <limits>
+
+#include "arithmetic/rounding.h"
+#include "orbisk/error.h"
+
+namespace drovik {
+
+Number Number::from_value(const orbisk::Value& v, const std::string& what) {
+  if (v.is_boolean()) return Number(static_cast<std::int64_t>(v.get<bool>() ? 1 : 0));
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return Number(static_cast<double>(u));
+    return Number(static_cast<std::int64_t>(u));
+  }
+  if (v.is_number_integer()) return Number(v.get<std::int64_t>());
+  if (v.is_number_float()) return Number(v.get<double>());
+  throw orbisk::Error::type(what + " must be a number, not " + std::string(v.type_name()) + " " +
+                            orbisk::describe(v));
+}
+
+orbisk::Value Number::to_value() const { return whole_ ? orbisk::Value(i_) : orbisk::Value(d_); }
+
+Number operator+(Number a, Number b) {
+  std::int64_t r = 0;
+  if (a.whole_ && b.whole_ && !__builtin_add_overflow(a.i_, b.i_, &r)) return Number(r);
+  return Number(a.d_ + b.d_);
+}
+
+Number operator-(Number a, Number b) {
+  std::int64_t r = 0;
+  if (a.whole_ && b.whole_ && !__builtin_sub_overflow(a.i_, b.i_, &r)) return Number(r);
+  return Number(a.d_ - b.d_);
+}
+
+Number operator*(Number a, Number b) {
+  std::int64_t r = 0;
+  if (a.whole_ && b.whole_ && !__builtin_mul_overflow(a.i_, b.i_, &r)) return Number(r);
+  return Number(a.d_ * b.d_);
+}
+
+Number operator/(Number a, Number b) { return Number(a.d_ / b.d_); }
+
+bool operator<(Number a, Number b) {
+  if (a.whole_ && b.whole_) return a.i_ < b.i_;
+  return a.d_ < b.d_;
+}
+
+bool operator==(Number a, Number b) {
+  if (a.whole_ && b.whole_) return a.i_ == b.i_;
+  return a.d_ == b.d_;
+}
+
+Number round2(Number x) { return x.is_whole() ? x : Number(round_cents(x.real())); }
+
+Number abs(Number x) {
+  if (x.is_whole()) {
+    if (x.whole() == std::numeric_limits<std::int64_t>::min()) return Number(std::fabs(x.real()));
+    return Number(x.whole() < 0 ? -x.whole() : x.whole());
+  }
+  return Number(std::fabs(x.real()));
+}
+
+}  // namespace drovik
