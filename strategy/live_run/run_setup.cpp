@@ -1,0 +1,116 @@
+#include "live_run/run_setup.h"
+
+#include <cstddef>
+#include <string>
+
+#include "orbisk/error.h"
+#include "settings/settings.h"
+
+namespace drovik {
+namespace {
+
+constexpr double kPromptGap = 7.0;  // seconds between the two spoken prompts
+
+// Entry i (0-based) of a list; an index error naming the list and the entry.
+const Value& entry(const Value& list, std::size_t i, const char* list_name, const char* entry_name) {
+  if (i >= list.size())
+    throw orbisk::Error::index("list index out of range: " + std::string(list_name) + " has " +
+                               std::to_string(list.size()) + " entries, entry " + std::to_string(i + 1) +
+                               " (" + entry_name + ") was asked for");
+  return list[i];
+}
+
+Value resolved_settings(HostServices& host, const Value& number, const EmptyReadHook& hook) {
+  if (orbisk::values_equal(number, Value(0))) return settings_from_file(host, hook);
+  if (!number.is_array())
+    throw orbisk::Error::type("number must be 0 or the resolved settings (a list of four entries), not " +
+                              orbisk::describe(number));
+  return number;
+}
+
+void read_screen(HostServices& host, SpinState& s) {
+  Value size = host.screen_size();
+  if (!size.is_array() || size.size() != 2)
+    throw orbisk::Error::type("the screen size must be a pair [width, height], not " +
+                              orbisk::describe(size));
+  s.screen_width = Number::from_value(size[0], "the screen width");
+  s.screen_height = Number::from_value(size[1], "the screen height");
+}
+
+void round_money(const RunArguments& a, SpinState& s) {
+  s.initial_balance = round2(Number::from_value(a.initial_balance, "initial_balance"));
+  s.initial_balance_1 = s.balance = round2(s.initial_balance);
+  s.goal = round2(Number::from_value(a.goal, "goal"));
+  s.max_loss = round2(Number::from_value(a.max_loss, "max_loss"));
+}
+
+void first_stakes(const RunArguments& a, SpinState& s) {
+  s.base_unit_arg = a.base_unit;
+  s.base_unit = Number::from_value(a.base_unit, "base_unit");
+  s.losses = 0;
+  s.bet_straight_up = round2(s.base_unit);
+  s.bet_dozen = round2(Number(5) * s.base_unit);
+  s.bet_amount = round2(Number(2) * s.bet_dozen + Number(2 * (s.losses + 1)) * s.bet_straight_up);
+}
+
+void take_settings(const Value& settings, SpinState& s) {
+  const Value& numbers = entry(settings, 3, "the resolved settings", "winning_numbers");
+  if (!numbers.is_array())
+    throw orbisk::Error::type("winning_numbers must be a list, not " + orbisk::describe(numbers));
+  s.winning_numbers = numbers;
+  s.straight_up_numbers = Value::array({entry(numbers, 0, "winning_numbers", "first number"),
+                                        entry(numbers, 1, "winning_numbers", "second number")});
+  s.first_dozen_bet = settings[1];
+  s.second_dozen_bet = settings[2];
+  s.style = settings[0];
+}
+
+// However long the light state lasts: one mute and two prompts, 7 s apart.
+void wait_out_light_state(HostServices& host, const SpinState& s) {
+  bool mute_called = false, message_told = false;
+  while (host.is_light(s.casino, s.table)) {
+    if (!mute_called) {
+      host.mute(s.casino, s.table);
+      mute_called = true;
+    }
+    if (!message_told) {
+      host.speak_message();
+      host.sleep(kPromptGap);
+      host.speak_message();
+      message_told = true;
+    }
+  }
+}
+
+void open_live_graph(HostServices& host, SpinState& s) {
+  s.live_graph = host.make_live_graph("Live Stats", kStrategyName, "assets/Orbisk_logo.ico",
+                                      s.initial_balance.to_value());
+  s.live_graph->update_graph(kStrategyName, Value::array({0}),
+                             Value::array({s.initial_balance.to_value()}), 0);
+  s.live_graph->keep_alive();
+}
+
+}  // namespace
+
+SpinState set_up_run(HostServices& host, const RunArguments& args, const EmptyReadHook& after_empty_read) {
+  SpinState s;
+  s.start = host.now();
+  s.casino = args.casino;
+  s.table = args.table;
+  s.currency = args.currency;
+  s.to_addr = args.to_addr;
+  s.version = args.version;
+  Value settings = resolved_settings(host, args.number, after_empty_read);
+  TableLimits limits = host.max_bets(s.casino, s.table);
+  s.max_straight_up = limits.at(0);
+  s.max_dozen = limits.at(5);
+  read_screen(host, s);
+  round_money(args, s);
+  first_stakes(args, s);
+  take_settings(settings, s);
+  wait_out_light_state(host, s);
+  if (orbisk::is_truthy(args.live_stats)) open_live_graph(host, s);
+  return s;
+}
+
+}  // namespace drovik

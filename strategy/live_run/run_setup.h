@@ -1,0 +1,34 @@
+// The setup of a live run: its settings, the table limits, the screen, the
+// money inputs rounded to cents, the starting stakes and flags, the wait
+// while the table is in its light state, and the live graph.
+#ifndef DROVIK_LIVE_RUN_RUN_SETUP_H_
+#define DROVIK_LIVE_RUN_RUN_SETUP_H_
+
+#include "host/host_services.h"
+#include "live_run/spin_state.h"
+#include "orbisk/value.h"
+#include "settings/hand_over.h"
+
+namespace drovik {
+
+// The eleven arguments of Drovik_Strategy, as the host passed them.
+struct RunArguments {
+  Value casino, table, currency, base_unit, initial_balance, goal, max_loss, number, to_addr,
+      version, live_stats;
+};
+
+// Sets the run up. When `number` equals 0 the settings come from the host's
+// settings file (which waits until it holds some; `after_empty_read` is the
+// hand-over's test hook); otherwise `number` is taken as ready resolved
+// settings [style, first_dozen_bet, second_dozen_bet, winning_numbers].
+// Throws a type error naming a money argument that is not a number, or
+// `number` when it is neither 0 nor a list; an index error when the settings
+// have fewer than four entries, the number list fewer than two or the table
+// limits fewer than six; a type error when the screen size is not a pair of
+// numbers. Host failures pass through.
+SpinState set_up_run(HostServices& host, const RunArguments& args,
+                     const EmptyReadHook& after_empty_read = nullptr);
+
+}  // namespace drovik
+
+#endif  // DROVIK_LIVE_RUN_RUN_SETUP_H_

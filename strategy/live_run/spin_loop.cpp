@@ -1,0 +1,156 @@
+#include "live_run/spin_loop.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "arithmetic/dozens.h"
+#include "arithmetic/progression.h"
+#include "live_run/placement.h"
+#include "orbisk/error.h"
+
+namespace drovik {
+namespace {
+
+constexpr const char* kCustomStyle = "Drovik Custom";
+
+// Entries [from, to) of a list, clipped to its length.
+Value slice(const Value& list, std::size_t from, std::size_t to) {
+  Value part = Value::array();
+  for (std::size_t i = from; i < std::min(to, list.size()); ++i) part.push_back(list[i]);
+  return part;
+}
+
+// Whether x equals (numerically) one of the first n entries of list.
+bool among_first(const Value& x, const Value& list, std::size_t n) {
+  for (std::size_t i = 0; i < std::min(n, list.size()); ++i)
+    if (orbisk::values_equal(x, list[i])) return true;
+  return false;
+}
+
+bool in_dozen(const Value& result, const Value& dozen) {
+  Value numbers = get_numbers(dozen);
+  if (numbers.is_null())
+    throw orbisk::Error::type("get_numbers(" + orbisk::describe(dozen) +
+                              ") gave no value: no dozen list to look for the result in");
+  return among_first(result, numbers, numbers.size());
+}
+
+std::size_t numbers_at_level(std::int64_t losses) { return static_cast<std::size_t>(2 * (losses + 1)); }
+
+Value first_pair(const Value& numbers) {
+  if (numbers.size() < 2)
+    throw orbisk::Error::index("list index out of range: winning_numbers has " +
+                               std::to_string(numbers.size()) + " entries, two are needed");
+  return Value::array({numbers[0], numbers[1]});
+}
+
+// The stake of the next spin and the pair its level adds; skipped while a
+// conservative layout is still due, which keeps what the recovery set.
+void common_update(SpinState& s) {
+  if (s.conservative) return;
+  s.bet_amount = round2(Number(2) * s.bet_dozen + Number(2 * (s.losses + 1)) * s.bet_straight_up);
+  std::size_t end = numbers_at_level(s.losses);
+  s.straight_up_numbers = slice(s.winning_numbers, end - 2, end);
+}
+
+// The custom style plays new dozens and numbers after every new high mark.
+void redraw(HostServices& host, SpinState& s) {
+  auto [first, second] = draw_two_dozens(host);
+  s.first_dozen_bet = first;
+  s.second_dozen_bet = second;
+  s.winning_numbers = randomize_numbers(s.first_dozen_bet, s.second_dozen_bet, host);
+}
+
+void back_to_level_one(HostServices& host, SpinState& s) {
+  s.repeat = false;
+  s.add_two_numbers = true;
+  s.losses = 0;
+  s.bet_dozen = round2(Number(5) * s.base_unit);
+  s.bet_straight_up = round2(s.base_unit);
+  s.initial_balance_1 = round2(s.balance);
+  if (s.style == Value(kCustomStyle)) redraw(host, s);
+  s.straight_up_numbers = first_pair(s.winning_numbers);
+  common_update(s);
+}
+
+// Below the high mark after a win: the level whose win would recover the
+// distance, laid out from the base unit on the next fresh layout.
+void recover(SpinState& s) {
+  s.conservative = true;
+  s.add_two_numbers = false;
+  Number diff = abs(round2(s.balance) - round2(s.initial_balance_1));
+  std::int64_t level = nearest_level(s.base_unit, diff);
+  s.bet_amount = bet_amount_per_level(s.base_unit, level);
+  s.losses = level - 1;
+  s.straight_up_numbers = slice(s.winning_numbers, 0, numbers_at_level(s.losses));
+}
+
+void settle_won(HostServices& host, SpinState& s, const Value& result) {
+  if (orbisk::values_equal(result, Value(0))) {
+    s.balance = s.balance + Number(36) * s.bet_straight_up;  // 0 lies in no dozen
+  } else {
+    s.balance = s.balance + Number(36) * s.bet_straight_up + Number(3) * s.bet_dozen;
+  }
+  s.balance = round2(s.balance);
+  s.double_bets = false;
+  if (round2(s.balance) >= round2(s.initial_balance_1)) {
+    back_to_level_one(host, s);
+  } else {
+    recover(s);
+  }
+}
+
+void settle_lost(SpinState& s, const Value& result) {
+  s.repeat = true;
+  s.double_bets = true;
+  s.losses += 1;
+  if (in_dozen(result, s.first_dozen_bet) || in_dozen(result, s.second_dozen_bet))
+    s.balance = round2(s.balance + Number(3) * s.bet_dozen);
+  s.bet_dozen = round2(Number(2) * s.bet_dozen);
+  s.bet_straight_up = round2(Number(2) * s.bet_straight_up);
+  common_update(s);
+}
+
+void place_bets(HostServices& host, SpinState& s) {
+  s.spins.push_back(s.spin - 1);
+  s.balances.push_back(s.balance.to_value());
+  if (s.live_graph) {
+    s.live_graph->update_graph(kStrategyName, s.spins, s.balances, round2(s.bet_amount).to_value());
+    s.live_graph->keep_alive();
+  }
+  place_layout(host, s);
+  s.balance = round2(s.balance - s.bet_amount);
+}
+
+}  // namespace
+
+bool loop_continues(const SpinState& s) {
+  return s.balance >= (s.initial_balance - s.max_loss) + s.bet_amount &&
+         s.balance < s.initial_balance + s.goal && s.bet_straight_up <= s.max_straight_up &&
+         s.bet_dozen <= s.max_dozen;
+}
+
+void settle_spin(HostServices& host, SpinState& s, const Value& result) {
+  if (among_first(result, s.winning_numbers, numbers_at_level(s.losses))) {
+    settle_won(host, s, result);
+  } else {
+    settle_lost(s, result);
+  }
+}
+
+void play_pass(HostServices& host, SpinState& s) {
+  if (host.can_I_bet(s.casino, s.table)) place_bets(host, s);
+  if (host.bet_time_closed(s.casino, s.table) && host.can_I_bet(s.casino, s.table)) {
+    s.spin += 1;
+    Value result = host.result_check(s.casino, s.table, 1);
+    settle_spin(host, s, result);
+  }
+}
+
+void play_spins(HostServices& host, SpinState& s) {
+  while (loop_continues(s)) play_pass(host, s);
+}
+
+}  // namespace drovik

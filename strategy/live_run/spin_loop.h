@@ -1,0 +1,31 @@
+// The spin loop of a live run: betting passes, results, and the moves of the
+// progression after each won or lost spin.
+#ifndef DROVIK_LIVE_RUN_SPIN_LOOP_H_
+#define DROVIK_LIVE_RUN_SPIN_LOOP_H_
+
+#include "host/host_services.h"
+#include "live_run/spin_state.h"
+#include "orbisk/value.h"
+
+namespace drovik {
+
+// True while the next stake fits above the loss floor, the goal is still
+// ahead and both stakes are within the table's limits.
+bool loop_continues(const SpinState& state);
+
+// Books a won or lost spin with winning number `result` and moves the
+// progression, the stakes, the next numbers and the flags. Throws a type
+// error when a lost spin's dozen test meets a dozen other than 1, 2 or 3.
+void settle_spin(HostServices& host, SpinState& state, const Value& result);
+
+// One pass: when the betting window is open, a point of the balance curve,
+// the layout and the booking of the stake; then, when betting has closed and
+// the next window is open, the result and its settling.
+void play_pass(HostServices& host, SpinState& state);
+
+// Passes until loop_continues fails. Host failures pass through.
+void play_spins(HostServices& host, SpinState& state);
+
+}  // namespace drovik
+
+#endif  // DROVIK_LIVE_RUN_SPIN_LOOP_H_
