@@ -1,0 +1,45 @@
+// The C table a host hands to plug-ins, over an orbisk::Host.
+#ifndef ORBISK_DETAIL_HOST_BRIDGE_H_
+#define ORBISK_DETAIL_HOST_BRIDGE_H_
+
+#include <exception>
+#include <string>
+
+#include "orbisk/host.h"
+#include "orbisk/plugin_abi.h"
+
+namespace orbisk::detail {
+
+class HostBridge {
+ public:
+  explicit HostBridge(Host& host);
+  HostBridge(const HostBridge&) = delete;
+  HostBridge& operator=(const HostBridge&) = delete;
+
+  const orbisk_host* table() const { return &table_; }
+  Host& host() { return host_; }
+
+  // The exception the host's code raised during the current plug-in call,
+  // kept so that it reaches the host unchanged; cleared by take_pending.
+  void keep_pending() { pending_ = std::current_exception(); }
+  std::exception_ptr take_pending() {
+    std::exception_ptr p = pending_;
+    pending_ = nullptr;
+    return p;
+  }
+
+  // max_bets gets the same casino and table texts run after run: parsing
+  // them once keeps the simulator's per-run cost down.
+  const Value& parsed(const char* json, std::string& cached_text, Value& cached_value);
+  std::string casino_text_, table_text_;
+  Value casino_value_, table_value_;
+
+ private:
+  Host& host_;
+  orbisk_host table_;
+  std::exception_ptr pending_;
+};
+
+}  // namespace orbisk::detail
+
+#endif  // ORBISK_DETAIL_HOST_BRIDGE_H_

@@ -1,0 +1,77 @@
+// The host's side of the boundary: what a host implements so that plug-ins
+// can call it. Abstract so that tests and the reference host can stand in
+// for the host application (in the manner of leveldb's Env).
+//
+// Every operation may throw; the SDK keeps the exception, reports a failure
+// to the plug-in, and rethrows the very same exception to the host once the
+// plug-in's entry point returns (see loader.h).
+#ifndef ORBISK_HOST_H_
+#define ORBISK_HOST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "orbisk/plugin_abi.h"
+#include "orbisk/value.h"
+
+namespace orbisk {
+
+// A host object a plug-in holds, such as the live graph window.
+class HostGraph {
+ public:
+  virtual ~HostGraph() = default;
+  // update_graph(series, spins, balances, stake), keep_alive(), run().
+  virtual Value call(std::string_view op, const Value& args) = 0;
+};
+
+// Every module and facility a plug-in may bind.
+constexpr std::uint32_t kAllModules = ORBISK_MODULE_ORBISK | ORBISK_MODULE_CLOCK | ORBISK_MODULE_CALENDAR |
+                                      ORBISK_MODULE_PERCENTAGES | ORBISK_MODULE_LIVE_GRAPH |
+                                      ORBISK_MODULE_SCREEN | ORBISK_MODULE_RANDOM;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The ORBISK_MODULE_* bits of what this host offers; a plug-in refuses to
+  // load without the modules it binds.
+  virtual std::uint32_t modules() const { return kAllModules; }
+
+  // An operation of the main module Orbisk: positional args (a list) and
+  // named ones (a map of name to value). Returns null for no result.
+  virtual Value orbisk(std::string_view op, const Value& args, const Value& kwargs) = 0;
+
+  // Orbisk.max_bets(casino, table): writes up to out.size() limits, returns
+  // how many the table has.
+  virtual std::size_t max_bets(const Value& casino, const Value& table, std::span<double> out) = 0;
+
+  // Percentages.spin_wheel(): one outcome 0..36.
+  virtual std::int64_t spin_wheel() = 0;
+
+  // Live_Graph.LiveGraph(title, series, icon_path, initial_balance).
+  virtual std::unique_ptr<HostGraph> live_graph(const Value& args) = 0;
+
+  // The primary screen's size, [width, height].
+  virtual Value screen_size() = 0;
+
+  // The bundle folder the host runs from, or null.
+  virtual Value bundle_dir() { return Value(); }
+
+  // ---- platform facilities, with real defaults ----
+  virtual double now();                         // wall clock, seconds since the epoch
+  virtual void sleep(double seconds);           // really sleeps
+  virtual void today(int* year, int* month, int* day);  // local date
+  virtual std::uint64_t random_below(std::uint64_t n);  // the process-wide source
+};
+
+// The process-wide random source behind Host::random_below: one generator,
+// seeded once from the operating system on first use unless seeded here.
+void seed_process_random(std::uint64_t seed);
+std::uint64_t process_random_below(std::uint64_t n);
+
+}  // namespace orbisk
+
+#endif  // ORBISK_HOST_H_

@@ -1,0 +1,136 @@
+// The plug-in's side of the boundary: its view of the host (HostLink) and
+// the export of its entry-point table behind the C symbol.
+//
+//   extern "C" ORBISK_EXPORT int orbisk_plugin_load(const orbisk_host* host,
+//                                                   orbisk_plugin* out, orbisk_reply* error) {
+//     return orbisk::guard_load(host, error, [&] { ...bind...; return orbisk::export_table(...); });
+//   }
+#ifndef ORBISK_PLUGIN_H_
+#define ORBISK_PLUGIN_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "orbisk/detail/reply.h"
+#include "orbisk/entry_points.h"
+#include "orbisk/error.h"
+#include "orbisk/plugin_abi.h"
+#include "orbisk/value.h"
+
+namespace orbisk {
+
+// A host object such as a graph window, released when dropped.
+class HostObject {
+ public:
+  HostObject(const orbisk_host* host, orbisk_handle* handle) : host_(host), handle_(handle) {}
+  HostObject(const HostObject&) = delete;
+  HostObject& operator=(const HostObject&) = delete;
+  ~HostObject();
+
+  // Calls an operation on the object; throws what the host reported.
+  Value call(const char* op, const Value& args);
+
+ private:
+  const orbisk_host* host_;
+  orbisk_handle* handle_;
+};
+
+// The host as a plug-in sees it: every call throws an orbisk::Error when the
+// host reports a failure (a host error carrying the host's message; the host
+// itself rethrows its own exception once the entry point returns).
+class HostLink {
+ public:
+  // REQUIRES: host is valid for the link's lifetime.
+  explicit HostLink(const orbisk_host* host) : host_(host) {}
+
+  bool offers(std::uint32_t module) const { return (host_->modules & module) != 0; }
+
+  // An operation of the main module Orbisk; kwargs is a JSON list of
+  // [name, value] pairs. Returns the host's result (null for none).
+  Value orbisk(const char* op, const Value& args, const Value& kwargs = Value::array());
+
+  // Orbisk.max_bets with casino and table given as JSON texts. Writes up
+  // to `capacity` limits and returns how many the host has.
+  std::size_t max_bets(const std::string& casino_json, const std::string& table_json, double* limits,
+                       std::size_t capacity);
+
+  std::int64_t spin_wheel() {
+    std::int64_t outcome = 0;
+    detail::Reply reply;
+    if (host_->spin_wheel(host_->state, &outcome, reply.get()) != ORBISK_OK) reply.throw_error();
+    return outcome;
+  }
+
+  std::unique_ptr<HostObject> live_graph(const Value& args);
+  Value screen_size();
+  double now();
+  void sleep(double seconds);
+  void today(int* year, int* month, int* day);
+  std::uint64_t random_below(std::uint64_t n);
+  Value bundle_dir();  // a text, or null when the host reports none
+
+ private:
+  const orbisk_host* host_;
+};
+
+// The entry points of a plug-in, behind its C table.
+class PluginImpl {
+ public:
+  virtual ~PluginImpl() = default;
+  // Binds and runs one entry point; throws orbisk::Error on failure, an
+  // argument error for a name the plug-in does not have.
+  virtual Value call(std::string_view name, const Value& positional, const Value& named) = 0;
+  virtual Value entry_point_names() const = 0;
+};
+
+// A PluginImpl over an entry-point table and the context its functions get.
+template <class Context>
+class EntryTable : public PluginImpl {
+ public:
+  EntryTable(std::string plugin_name, std::unique_ptr<Context> context,
+             const std::vector<EntryPoint<Context>>& table)
+      : plugin_name_(std::move(plugin_name)), context_(std::move(context)), table_(table) {}
+
+  Value call(std::string_view name, const Value& positional, const Value& named) override {
+    for (const auto& e : table_) {
+      if (name != e.name) continue;
+      Args args = bind_arguments({e.name, e.params, e.binding}, positional, named);
+      return e.fn(*context_, args);
+    }
+    throw Error::argument(plugin_name_ + " has no entry point '" + std::string(name) + "'");
+  }
+
+  Value entry_point_names() const override {
+    Value names = Value::array();
+    for (const auto& e : table_) names.push_back(e.name);
+    return names;
+  }
+
+ private:
+  std::string plugin_name_;
+  std::unique_ptr<Context> context_;
+  const std::vector<EntryPoint<Context>>& table_;
+};
+
+// Throws a host error unless the host speaks this SDK's version.
+void check_host_version(const orbisk_host* host);
+
+// Throws a host error naming `module` unless the host offers it.
+void require_module(const orbisk_host* host, std::uint32_t bit, const char* module);
+
+// Fills *out so that the host reaches impl through the C table.
+void export_plugin(std::unique_ptr<PluginImpl> impl, orbisk_plugin* out);
+
+// Runs a plug-in's load steps, turning a failure into an error reply.
+template <class F>
+int guard_load(orbisk_reply* error, F&& load) {
+  return detail::guarded(error, static_cast<F&&>(load));
+}
+
+}  // namespace orbisk
+
+#endif  // ORBISK_PLUGIN_H_

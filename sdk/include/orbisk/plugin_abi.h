@@ -1,0 +1,138 @@
+/* The C boundary between a host application and its plug-ins.
+ *
+ * Host and plug-ins may be built by different compilers and standard
+ * libraries, so nothing C++ crosses here: C numbers, NUL-terminated UTF-8
+ * texts and opaque handles. Values cross as JSON text: a call's positional
+ * list ("[1,2]"), its named pairs ("[[\"level\",2]]") and its result.
+ *
+ * Results and errors come back through an orbisk_reply that the caller owns:
+ * the callee calls set_value or set_error once, and the caller copies what
+ * it needs before the call returns. Every function returns ORBISK_OK or
+ * ORBISK_FAILED; after ORBISK_FAILED the reply holds an error kind (the codes
+ * of orbisk::ErrorKind) and a message. No exception ever crosses.
+ *
+ * The host table only ever grows at its end; a plug-in checks `size` before
+ * it uses a member added after version 1.
+ */
+#ifndef ORBISK_PLUGIN_ABI_H_
+#define ORBISK_PLUGIN_ABI_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ORBISK_SDK_VERSION 1
+
+#define ORBISK_OK 0
+#define ORBISK_FAILED 1
+
+/* Error kind codes, as orbisk::ErrorKind. */
+#define ORBISK_ERROR_ARGUMENT 1
+#define ORBISK_ERROR_INVALID_VALUE 2
+#define ORBISK_ERROR_TYPE 3
+#define ORBISK_ERROR_UNSET_VALUE 4
+#define ORBISK_ERROR_INDEX 5
+#define ORBISK_ERROR_FILE 6
+#define ORBISK_ERROR_JSON 7
+#define ORBISK_ERROR_HOST 8
+
+typedef struct orbisk_reply orbisk_reply;
+struct orbisk_reply {
+  void* opaque;
+  /* The result, as JSON text of len bytes. */
+  void (*set_value)(orbisk_reply* self, const char* json, size_t len);
+  /* The failure: a kind code and a message of len bytes. */
+  void (*set_error)(orbisk_reply* self, int kind, const char* message, size_t len);
+};
+
+/* An object of the host's, such as a live graph window. */
+typedef struct orbisk_handle orbisk_handle;
+
+/* Modules and facilities a host may offer, as bits of orbisk_host.modules. */
+#define ORBISK_MODULE_ORBISK (1u << 0)      /* the host's main module */
+#define ORBISK_MODULE_CLOCK (1u << 1)       /* now, sleep */
+#define ORBISK_MODULE_CALENDAR (1u << 2)    /* today */
+#define ORBISK_MODULE_PERCENTAGES (1u << 3) /* spin_wheel */
+#define ORBISK_MODULE_LIVE_GRAPH (1u << 4)  /* live_graph_new, graph_call */
+#define ORBISK_MODULE_SCREEN (1u << 5)      /* screen_size */
+#define ORBISK_MODULE_RANDOM (1u << 6)      /* random_below */
+
+/* What a host hands to a plug-in when it loads it. Every function takes the
+ * host's `state` first. The table and everything it points to stay valid
+ * until the plug-in is unloaded. */
+typedef struct orbisk_host {
+  uint32_t sdk_version; /* ORBISK_SDK_VERSION of the host */
+  uint32_t size;        /* sizeof(orbisk_host) as the host knows it */
+  void* state;
+  uint32_t modules;     /* ORBISK_MODULE_* bits of what the host offers */
+
+  /* An operation of the main module Orbisk by name, with positional
+   * arguments (JSON list) and named ones (JSON list of [name, value] pairs);
+   * the result goes to reply (null for operations without one). */
+  int (*orbisk_call)(void* state, const char* op, const char* args_json, const char* kwargs_json,
+                     orbisk_reply* reply);
+  /* Orbisk.max_bets(casino, table), casino and table as JSON texts; the
+   * limits as C numbers: up to `capacity` go to limits, *count is how many
+   * the host has. */
+  int (*max_bets)(void* state, const char* casino_json, const char* table_json, double* limits,
+                  size_t capacity, size_t* count, orbisk_reply* error);
+  /* Percentages.spin_wheel(): one outcome, 0 to 36. */
+  int (*spin_wheel)(void* state, int64_t* outcome, orbisk_reply* error);
+
+  /* Live_Graph.LiveGraph(args...): a new graph window in *graph. */
+  int (*live_graph_new)(void* state, const char* args_json, orbisk_handle** graph,
+                        orbisk_reply* error);
+  /* An operation on a graph window: update_graph, keep_alive, run. */
+  int (*graph_call)(void* state, orbisk_handle* graph, const char* op, const char* args_json,
+                    orbisk_reply* reply);
+  /* Releases a graph window the plug-in no longer uses. */
+  void (*graph_release)(void* state, orbisk_handle* graph);
+
+  /* The primary screen's size, as the JSON value the host has ([w, h]). */
+  int (*screen_size)(void* state, orbisk_reply* reply);
+  /* The wall clock in seconds. */
+  int (*now)(void* state, double* seconds, orbisk_reply* error);
+  /* Blocks for the given seconds (a virtual clock may just advance). */
+  int (*sleep)(void* state, double seconds, orbisk_reply* error);
+  /* Today's local date. */
+  int (*today)(void* state, int* year, int* month, int* day, orbisk_reply* error);
+  /* A uniform draw from 0 .. n-1 of the process-wide random source (n > 0). */
+  int (*random_below)(void* state, uint64_t n, uint64_t* out, orbisk_reply* error);
+  /* The bundle folder the host runs from, as a JSON text, or null. */
+  int (*bundle_dir)(void* state, orbisk_reply* reply);
+} orbisk_host;
+
+/* What a plug-in hands back. */
+typedef struct orbisk_plugin {
+  uint32_t sdk_version;
+  void* state;
+  /* Calls the entry point `name` with positional arguments (JSON list) and
+   * named ones (JSON list of [name, value] pairs). */
+  int (*call)(void* state, const char* name, const char* args_json, const char* kwargs_json,
+              orbisk_reply* reply);
+  /* The entry points' names, as a JSON list of texts. */
+  int (*list)(void* state, orbisk_reply* reply);
+  /* Frees the plug-in's state; the host unloads the library afterwards. */
+  void (*unload)(void* state);
+} orbisk_plugin;
+
+/* The one symbol every plug-in exports. It checks host->sdk_version first
+ * and refuses a mismatch; on ORBISK_OK *plugin is filled in. */
+#define ORBISK_PLUGIN_ENTRY "orbisk_plugin_load"
+typedef int (*orbisk_plugin_load_fn)(const orbisk_host* host, orbisk_plugin* plugin,
+                                     orbisk_reply* error);
+
+#if defined(_WIN32)
+#define ORBISK_EXPORT __declspec(dllexport)
+#else
+#define ORBISK_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORBISK_PLUGIN_ABI_H_ */

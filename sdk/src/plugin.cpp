@@ -1,0 +1,125 @@
+#include "orbisk/plugin.h"
+
+namespace orbisk {
+namespace {
+
+using detail::Reply;
+
+void check(int status, const Reply& reply) {
+  if (status != ORBISK_OK) reply.throw_error();
+}
+
+int plugin_call(void* state, const char* name, const char* args_json, const char* kwargs_json,
+                orbisk_reply* reply) {
+  auto* impl = static_cast<PluginImpl*>(state);
+  return detail::guarded(reply, [&] {
+    Value args = args_json ? from_json_text(args_json) : Value::array();
+    Value kwargs = kwargs_json ? from_json_text(kwargs_json) : Value::array();
+    detail::reply_value(reply, impl->call(name ? name : "", args, kwargs));
+  });
+}
+
+int plugin_list(void* state, orbisk_reply* reply) {
+  auto* impl = static_cast<PluginImpl*>(state);
+  return detail::guarded(reply, [&] { detail::reply_value(reply, impl->entry_point_names()); });
+}
+
+void plugin_unload(void* state) { delete static_cast<PluginImpl*>(state); }
+
+}  // namespace
+
+HostObject::~HostObject() {
+  if (handle_ && host_->graph_release) host_->graph_release(host_->state, handle_);
+}
+
+Value HostObject::call(const char* op, const Value& args) {
+  Reply reply;
+  check(host_->graph_call(host_->state, handle_, op, to_json_text(args).c_str(), reply.get()), reply);
+  return reply.value();
+}
+
+Value HostLink::orbisk(const char* op, const Value& args, const Value& kwargs) {
+  Reply reply;
+  check(host_->orbisk_call(host_->state, op, to_json_text(args).c_str(), to_json_text(kwargs).c_str(),
+                           reply.get()),
+        reply);
+  return reply.value();
+}
+
+std::size_t HostLink::max_bets(const std::string& casino_json, const std::string& table_json,
+                               double* limits, std::size_t capacity) {
+  std::size_t count = 0;
+  Reply reply;
+  check(host_->max_bets(host_->state, casino_json.c_str(), table_json.c_str(), limits, capacity, &count,
+                        reply.get()),
+        reply);
+  return count;
+}
+
+std::unique_ptr<HostObject> HostLink::live_graph(const Value& args) {
+  orbisk_handle* handle = nullptr;
+  Reply reply;
+  check(host_->live_graph_new(host_->state, to_json_text(args).c_str(), &handle, reply.get()), reply);
+  return std::make_unique<HostObject>(host_, handle);
+}
+
+Value HostLink::screen_size() {
+  Reply reply;
+  check(host_->screen_size(host_->state, reply.get()), reply);
+  return reply.value();
+}
+
+double HostLink::now() {
+  double t = 0;
+  Reply reply;
+  check(host_->now(host_->state, &t, reply.get()), reply);
+  return t;
+}
+
+void HostLink::sleep(double seconds) {
+  Reply reply;
+  check(host_->sleep(host_->state, seconds, reply.get()), reply);
+}
+
+void HostLink::today(int* year, int* month, int* day) {
+  Reply reply;
+  check(host_->today(host_->state, year, month, day, reply.get()), reply);
+}
+
+std::uint64_t HostLink::random_below(std::uint64_t n) {
+  std::uint64_t out = 0;
+  Reply reply;
+  check(host_->random_below(host_->state, n, &out, reply.get()), reply);
+  return out;
+}
+
+Value HostLink::bundle_dir() {
+  Reply reply;
+  check(host_->bundle_dir(host_->state, reply.get()), reply);
+  return reply.value();
+}
+
+void check_host_version(const orbisk_host* host) {
+  if (!host) throw Error::host("the host passed no host table");
+  if (host->sdk_version != ORBISK_SDK_VERSION)
+    throw Error::host("SDK version mismatch: the host speaks version " + std::to_string(host->sdk_version) +
+                      ", this plug-in version " + std::to_string(ORBISK_SDK_VERSION));
+  if (host->size < sizeof(orbisk_host))
+    throw Error::host("the host's table is older than this plug-in needs (" + std::to_string(host->size) +
+                      " bytes, " + std::to_string(sizeof(orbisk_host)) + " expected)");
+}
+
+void require_module(const orbisk_host* host, std::uint32_t bit, const char* module) {
+  if ((host->modules & bit) == 0)
+    throw Error::host(std::string("the host does not provide the module ") + module);
+}
+
+void export_plugin(std::unique_ptr<PluginImpl> impl, orbisk_plugin* out) {
+  out->sdk_version = ORBISK_SDK_VERSION;
+  out->state = impl.release();
+  out->call = &plugin_call;
+  out->list = &plugin_list;
+  out->unload = &plugin_unload;
+}
+
+}  // namespace orbisk

@@ -1,0 +1,98 @@
+// Drovik: the "KEX Drovik" roulette strategy, a plug-in of the Orbisk host.
+//
+// Entry points, in the order the host sees them (one example call each):
+//   get_numbers(2)                          -> [13, ..., 24]
+//   generate_sequence(3)                    -> [2, 8, 24, 64]
+//   bet_amount_per_level(1, 2)              -> 28
+//   profit_per_level(1, 1)                  -> 39.0
+//   nearest_level(1, 120)                   -> 2
+//   randomize_numbers(1, 3)                 -> the 24 numbers of dozens 1 and 3, shuffled
+//   read_data_from_file("form_data.txt")    -> the parsed settings, or null for an empty file
+//   process_data({...})                     -> the 27-field settings record
+//   Drovik_Strategy("Demo", "Table 1", "USD", 1, 100, 100, 1000, 0, "me@example.org", 1, true)
+//                                           -> null; plays one live run through the host
+//   Drovik_Simulator(1, 100, 50, 100)       -> "yes" or "no"
+//   Drovik_Percentage(1, 100, 50, 100, false) -> 22.74 (percent of 10,000 simulated runs)
+//   Drovik_Optimal_Base_Unit("Demo", "Table 1", "USD", 1000, 100, 1000) -> [1, 52.8]
+//   Drovik_Exact_Percentage(1, 100, 50, 100) -> 22.742056672653... (fair wheel, exact)
+#include <memory>
+#include <vector>
+
+#include "arithmetic/dozens.h"
+#include "arithmetic/number.h"
+#include "arithmetic/progression.h"
+#include "host/sdk_host_services.h"
+#include "orbisk/plugin.h"
+
+namespace drovik {
+namespace {
+
+using orbisk::Args;
+using orbisk::Binding;
+
+// What every entry point gets: the host, bound once at load.
+struct Context {
+  explicit Context(const orbisk_host* h) : link(h), host(link) {}
+  orbisk::HostLink link;
+  SdkHostServices host;
+};
+
+Value get_numbers_entry(Context&, const Args& a) { return get_numbers(a[0]); }
+
+Value generate_sequence_entry(Context&, const Args& a) {
+  return generate_sequence(level_from_value(a[0], "up_to_level"));
+}
+
+Value bet_amount_per_level_entry(Context&, const Args& a) {
+  return bet_amount_per_level(Number::from_value(a[0], "base_unit"), level_from_value(a[1], "level"))
+      .to_value();
+}
+
+Value profit_per_level_entry(Context&, const Args& a) {
+  return profit_per_level(Number::from_value(a[0], "base_unit"), level_from_value(a[1], "level"));
+}
+
+Value nearest_level_entry(Context&, const Args& a) {
+  return nearest_level(Number::from_value(a[0], "base_unit"), Number::from_value(a[1], "diff"));
+}
+
+Value randomize_numbers_entry(Context& c, const Args& a) { return randomize_numbers(a[0], a[1], c.host); }
+
+const std::vector<orbisk::EntryPoint<Context>>& entry_points() {
+  static const std::vector<orbisk::EntryPoint<Context>> table = {
+      {"get_numbers", {"dozen"}, Binding::kPositionOnly, &get_numbers_entry},
+      {"generate_sequence", {"up_to_level"}, Binding::kPositionOnly, &generate_sequence_entry},
+      {"bet_amount_per_level", {"base_unit", "level"}, Binding::kPositionOrName, &bet_amount_per_level_entry},
+      {"profit_per_level", {"base_unit", "level"}, Binding::kPositionOrName, &profit_per_level_entry},
+      {"nearest_level", {"base_unit", "diff"}, Binding::kPositionOrName, &nearest_level_entry},
+      {"randomize_numbers", {"first_dozen_bet", "second_dozen_bet"}, Binding::kPositionOrName,
+       &randomize_numbers_entry},
+  };
+  return table;
+}
+
+// The load steps, in order: the host's main module, the clock, the
+// calendar, the operating system and the JSON reader (both part of this
+// library), Percentages, Live_Graph, the screen, the random source; only
+// then are the entry points registered.
+void load(const orbisk_host* host, orbisk_plugin* out) {
+  orbisk::check_host_version(host);
+  orbisk::require_module(host, ORBISK_MODULE_ORBISK, "Orbisk");
+  orbisk::require_module(host, ORBISK_MODULE_CLOCK, "clock");
+  orbisk::require_module(host, ORBISK_MODULE_CALENDAR, "calendar");
+  orbisk::require_module(host, ORBISK_MODULE_PERCENTAGES, "Percentages");
+  orbisk::require_module(host, ORBISK_MODULE_LIVE_GRAPH, "Live_Graph");
+  orbisk::require_module(host, ORBISK_MODULE_SCREEN, "screen");
+  orbisk::require_module(host, ORBISK_MODULE_RANDOM, "random source");
+  orbisk::export_plugin(
+      std::make_unique<orbisk::EntryTable<Context>>("Drovik", std::make_unique<Context>(host), entry_points()),
+      out);
+}
+
+}  // namespace
+}  // namespace drovik
+
+extern "C" ORBISK_EXPORT int orbisk_plugin_load(const orbisk_host* host, orbisk_plugin* out,
+                                                orbisk_reply* error) {
+  return orbisk::guard_load(error, [&] { drovik::load(host, out); });
+}

@@ -1,0 +1,119 @@
+#include "host/sdk_host_services.h"
+
+namespace drovik {
+namespace {
+
+class SdkLiveGraph : public LiveGraph {
+ public:
+  explicit SdkLiveGraph(std::unique_ptr<orbisk::HostObject> window) : window_(std::move(window)) {}
+  void update_graph(const Value& series, const Value& spins, const Value& balances,
+                    const Value& stake) override {
+    window_->call("update_graph", Value::array({series, spins, balances, stake}));
+  }
+  void keep_alive() override { window_->call("keep_alive", Value::array()); }
+  void run() override { window_->call("run", Value::array()); }
+
+ private:
+  std::unique_ptr<orbisk::HostObject> window_;
+};
+
+}  // namespace
+
+const std::string& SdkHostServices::text_of(const Value& v, Value& last, std::string& last_text) {
+  if (last_text.empty() || last != v) {
+    last = v;
+    last_text = orbisk::to_json_text(v);
+  }
+  return last_text;
+}
+
+TableLimits SdkHostServices::max_bets(const Value& casino, const Value& table) {
+  TableLimits limits;
+  limits.count = link_.max_bets(text_of(casino, last_casino_, last_casino_text_),
+                                text_of(table, last_table_, last_table_text_), limits.value,
+                                TableLimits::kCapacity);
+  if (limits.count > TableLimits::kCapacity) limits.count = TableLimits::kCapacity;
+  return limits;
+}
+
+bool SdkHostServices::is_light(const Value& casino, const Value& table) {
+  return orbisk::is_truthy(call("is_light", Value::array({casino, table})));
+}
+
+void SdkHostServices::mute(const Value& casino, const Value& table) {
+  call("mute", Value::array({casino, table}));
+}
+
+void SdkHostServices::speak_message() { call("speak_message", Value::array()); }
+
+bool SdkHostServices::can_I_bet(const Value& casino, const Value& table) {
+  return orbisk::is_truthy(call("can_I_bet", Value::array({casino, table})));
+}
+
+bool SdkHostServices::bet_time_closed(const Value& casino, const Value& table) {
+  return orbisk::is_truthy(call("bet_time_closed", Value::array({casino, table})));
+}
+
+Value SdkHostServices::result_check(const Value& casino, const Value& table, const Value& one) {
+  return call("result_check", Value::array({casino, table, one}));
+}
+
+void SdkHostServices::click_at(const Value& x, const Value& y) { call("click_at", Value::array({x, y})); }
+
+Value SdkHostServices::find_best_combination(const Value& casino, const Value& table, const Value& currency,
+                                             const Value& amount, const Value& version) {
+  return call("find_best_combination", Value::array({casino, table, currency, amount, version}));
+}
+
+void SdkHostServices::click_at_base_unit(const Value& casino, const Value& table, const Value& currency,
+                                         const Value& chip, const Value& balance,
+                                         const Value& initial_balance, const Value& version) {
+  call("click_at_base_unit", Value::array({casino, table, currency, chip, balance, initial_balance, version}));
+}
+
+void SdkHostServices::click_on_twelve(const Value& casino, const Value& table, const Value& dozen) {
+  call("click_on_twelve", Value::array({casino, table, dozen}));
+}
+
+void SdkHostServices::click_on_number(const Value& casino, const Value& table, const Value& number) {
+  call("click_on_number", Value::array({casino, table, number}));
+}
+
+void SdkHostServices::click_at_repeat(const Value& casino, const Value& table, const Value& initial_balance,
+                                      const Value& version) {
+  call("click_at_repeat", Value::array({casino, table, initial_balance, version}));
+}
+
+void SdkHostServices::click_at_double(const Value& casino, const Value& table, const Value& initial_balance,
+                                      const Value& version) {
+  call("click_at_double", Value::array({casino, table, initial_balance, version}));
+}
+
+Value SdkHostServices::format_time(const Value& seconds) { return call("format_time", Value::array({seconds})); }
+
+void SdkHostServices::save_balance(const Value& list) { call("save_balance", Value::array({list})); }
+
+void SdkHostServices::save_data(const Value& record) { call("save_data", Value::array({record})); }
+
+void SdkHostServices::send_email(const Value& args, const Value& from_addr) {
+  link_.orbisk("send_email", args, Value::array({Value::array({"from_addr", from_addr})}));
+}
+
+Value SdkHostServices::get_base_units(const Value& casino, const Value& table, const Value& currency) {
+  return call("get_base_units", Value::array({casino, table, currency}));
+}
+
+std::unique_ptr<LiveGraph> SdkHostServices::make_live_graph(const Value& title, const Value& series,
+                                                            const Value& icon_path,
+                                                            const Value& initial_balance) {
+  return std::make_unique<SdkLiveGraph>(
+      link_.live_graph(Value::array({title, series, icon_path, initial_balance})));
+}
+
+Date SdkHostServices::today() {
+  Date d;
+  link_.today(&d.year, &d.month, &d.day);
+  return d;
+}
+
+}  // namespace drovik

@@ -1,0 +1,95 @@
+// Argument binding of the strategy's entry points, through the loaded
+// plug-in exactly as a host calls it.
+#include <gtest/gtest.h>
+
+#include "orbisk/error.h"
+#include "support/test_host.h"
+
+namespace drovik::testing {
+namespace {
+
+using orbisk::Value;
+
+class EntryPointsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { plugin_ = load_test_plugin("Drovik", host_); }
+
+  Value call(const std::string& name, Value positional, Value named = Value::array()) {
+    return plugin_->call(name, positional, named);
+  }
+  // The argument error of a call, or "" when it succeeds.
+  std::string argument_error(const std::string& name, Value positional, Value named) {
+    try {
+      call(name, positional, named);
+    } catch (const orbisk::Error& e) {
+      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kArgument) << e.what();
+      return e.what();
+    }
+    return "";
+  }
+
+  TestHost host_;
+  std::unique_ptr<orbisk::Plugin> plugin_;
+};
+
+Value pair(const Value& name, const Value& value) { return Value::array({name, value}); }
+
+TEST_F(EntryPointsTest, BindingFailuresNameTheEntryPointAndTheFault) {
+  struct Case {
+    const char* entry;
+    Value positional, named;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"get_numbers", Value::array(), Value::array(), "get_numbers() takes 1 argument but 0 were given"},
+      {"get_numbers", {1, 2}, Value::array(), "get_numbers() takes 1 argument but 2 were given"},
+      {"get_numbers", Value::array(), Value::array({pair("dozen", 1)}),
+       "get_numbers() takes its argument by position only, not by name (got \"dozen\")"},
+      {"process_data", Value::array(), Value::array({pair("data", Value::object())}),
+       "process_data() takes its argument by position only, not by name (got \"data\")"},
+      {"bet_amount_per_level", {1}, Value::array(), "bet_amount_per_level() takes 2 arguments but 1 was given"},
+      {"nearest_level", {1, 10, 3}, Value::array(), "nearest_level() takes 2 arguments but 3 were given"},
+      {"nearest_level", {1}, Value::array(), "nearest_level() takes 2 arguments but 1 was given"},
+      {"nearest_level", {1}, Value::array({pair("diff", 10), pair("base_unit", 1)}),
+       "nearest_level() got multiple values for argument 'base_unit'"},
+      {"nearest_level", {1}, Value::array({pair("diff", 10), pair("limit", 5)}),
+       "nearest_level() got an unexpected argument 'limit'"},
+      {"nearest_level", {1}, Value::array({pair(5, 10)}), "nearest_level() argument names must be texts, got 5"},
+      {"nearest_level", Value::array(), Value::array({pair("diff", 10)}),
+       "nearest_level() takes 2 arguments but 0 were given"},
+      {"randomize_numbers", Value::array(), Value::array({pair("first_dozen_bet", 1), pair("first_dozen_bet", 2)}),
+       "randomize_numbers() got multiple values for argument 'first_dozen_bet'"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(argument_error(c.entry, c.positional, c.named), c.message) << c.entry << " " << c.positional;
+}
+
+TEST_F(EntryPointsTest, BindingHappensBeforeAnyWork) {
+  // randomize_numbers draws from the host's random source: a binding error
+  // must come before the first draw.
+  host_.fail_random = true;
+  EXPECT_NE(argument_error("randomize_numbers", {1, 3, 2}, Value::array()), "");
+  EXPECT_EQ(host_.draws, 0u);
+}
+
+TEST_F(EntryPointsTest, NamedAndPositionalBindTheSame) {
+  EXPECT_EQ(call("bet_amount_per_level", {1, 2}), Value(28));
+  EXPECT_EQ(call("bet_amount_per_level", Value::array(), Value::array({pair("level", 2), pair("base_unit", 1)})),
+            Value(28));
+  EXPECT_EQ(call("nearest_level", {1}, Value::array({pair("diff", 120)})), call("nearest_level", {1, 120}));
+}
+
+TEST_F(EntryPointsTest, UnknownEntryPointIsAnArgumentError) {
+  EXPECT_EQ(argument_error("no_such_entry", Value::array(), Value::array()),
+            "Drovik has no entry point 'no_such_entry'");
+}
+
+TEST_F(EntryPointsTest, RegistersTheEntryPointsInTableOrder) {
+  std::vector<std::string> names = plugin_->entry_points();
+  std::vector<std::string> first(names.begin(), names.begin() + std::min<std::size_t>(6, names.size()));
+  EXPECT_EQ(first, (std::vector<std::string>{"get_numbers", "generate_sequence", "bet_amount_per_level",
+                                             "profit_per_level", "nearest_level", "randomize_numbers"}));
+}
+
+}  // namespace
+}  // namespace drovik::testing

@@ -1,0 +1,114 @@
+// The C boundary: loading by name, refused loads, and a host's own failure
+// passing through a plug-in unchanged.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include "orbisk/detail/reply.h"
+#include "orbisk/error.h"
+#include "orbisk/plugin_abi.h"
+#include "support/test_host.h"
+
+namespace drovik::testing {
+namespace {
+
+using orbisk::Value;
+
+TEST(PluginLoad, MissingModuleRefusesTheLoadNamingIt) {
+  struct Case {
+    std::uint32_t bit;
+    const char* name;
+  };
+  const Case cases[] = {{ORBISK_MODULE_ORBISK, "Orbisk"},         {ORBISK_MODULE_CLOCK, "clock"},
+                        {ORBISK_MODULE_CALENDAR, "calendar"},     {ORBISK_MODULE_PERCENTAGES, "Percentages"},
+                        {ORBISK_MODULE_LIVE_GRAPH, "Live_Graph"}, {ORBISK_MODULE_SCREEN, "screen"},
+                        {ORBISK_MODULE_RANDOM, "random source"}};
+  for (const Case& c : cases) {
+    TestHost host;
+    host.module_bits = orbisk::kAllModules & ~c.bit;
+    try {
+      load_test_plugin("Drovik", host);
+      ADD_FAILURE() << "loaded without " << c.name;
+    } catch (const orbisk::Error& e) {
+      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kHost);
+      EXPECT_EQ(std::string(e.what()),
+                std::string("plug-in 'Drovik' refused to load: the host does not provide the module ") + c.name);
+    }
+  }
+}
+
+TEST(PluginLoad, TheFirstMissingModuleInLoadOrderIsReported) {
+  TestHost host;
+  host.module_bits = ORBISK_MODULE_ORBISK | ORBISK_MODULE_CLOCK;  // calendar comes next
+  EXPECT_THROW(
+      {
+        try {
+          load_test_plugin("Drovik", host);
+        } catch (const orbisk::Error& e) {
+          EXPECT_NE(std::string(e.what()).find("module calendar"), std::string::npos) << e.what();
+          throw;
+        }
+      },
+      orbisk::Error);
+}
+
+TEST(PluginLoad, UnknownNameSaysWhereItLooked) {
+  TestHost host;
+  try {
+    load_test_plugin("NoSuchPlugin", host);
+    FAIL();
+  } catch (const orbisk::Error& e) {
+    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kFile);
+    EXPECT_NE(std::string(e.what()).find("libNoSuchPlugin.so"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("NoSuchPlugin.so"), std::string::npos);
+  }
+}
+
+TEST(PluginLoad, RefusesAnotherSdkVersion) {
+  void* lib = dlopen(ORBISK_TEST_PLUGIN_DIR "/libDrovik.so", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto load = reinterpret_cast<orbisk_plugin_load_fn>(dlsym(lib, ORBISK_PLUGIN_ENTRY));
+  ASSERT_NE(load, nullptr);
+  orbisk_host host{};
+  host.sdk_version = ORBISK_SDK_VERSION + 1;
+  host.size = sizeof host;
+  host.modules = orbisk::kAllModules;
+  orbisk_plugin plugin{};
+  orbisk::detail::Reply reply;
+  EXPECT_EQ(load(&host, &plugin, reply.get()), ORBISK_FAILED);
+  EXPECT_EQ(reply.error_kind(), ORBISK_ERROR_HOST);
+  EXPECT_EQ(reply.error_message(), "SDK version mismatch: the host speaks version 2, this plug-in version 1");
+  EXPECT_EQ(plugin.call, nullptr);
+  dlclose(lib);
+}
+
+TEST(PluginCall, HostFailureReachesTheHostWithItsTypeAndMessage) {
+  TestHost host;
+  auto plugin = load_test_plugin("Drovik", host);
+  host.fail_random = true;
+  try {
+    plugin->call("randomize_numbers", {1, 3});
+    FAIL() << "no failure";
+  } catch (const TestHostFailure& e) {
+    EXPECT_EQ(std::string(e.what()), "random source unplugged");
+    EXPECT_EQ(e.code, 42);
+  }
+  // The plug-in keeps working after the failure.
+  host.fail_random = false;
+  EXPECT_EQ(plugin->call("randomize_numbers", {1, 3}).size(), 24u);
+}
+
+TEST(PluginCall, LibraryErrorsKeepTheirKind) {
+  TestHost host;
+  auto plugin = load_test_plugin("Drovik", host);
+  try {
+    plugin->call("randomize_numbers", {1, 1});
+    FAIL();
+  } catch (const orbisk::Error& e) {
+    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
+    EXPECT_STREQ(e.what(), "The two dozen bets must be different.");
+  }
+}
+
+}  // namespace
+}  // namespace drovik::testing
