@@ -47,6 +47,12 @@ std::vector<std::string> FakeHost::op_names() const {
   return out;
 }
 
+std::vector<std::string> FakeHost::trace_lines(std::size_t from) const {
+  std::vector<std::string> out;
+  for (std::size_t i = from; i < calls.size(); ++i) out.push_back(orbisk::to_json_text(calls[i]));
+  return out;
+}
+
 std::int64_t FakeHost::next_outcome() {
   if (wheel.empty()) throw HostFault("wheel script exhausted");
   std::int64_t r = wheel.front();

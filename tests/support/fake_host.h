@@ -56,6 +56,9 @@ class FakeHost : public HostServices {
   std::vector<Value> ops(const std::string& op) const;   // the calls of one op
   std::vector<std::string> op_names() const;             // every op name, in order
   int count(const std::string& op) const { return static_cast<int>(ops(op).size()); }
+  // The calls from index `from` on, one compact JSON text each (reals keep
+  // their fraction: 960.0), for comparing whole sequences of calls.
+  std::vector<std::string> trace_lines(std::size_t from = 0) const;
   int spins_drawn = 0;
   int max_bets_calls = 0;
 

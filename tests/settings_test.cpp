@@ -1,0 +1,439 @@
+// Tests of the settings file: reading, the settings record, the hand-over
+// of the file, the whole-number normalisation and the style resolution.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orbisk/error.h"
+#include "settings/hand_over.h"
+#include "settings/resolution.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "support/fake_host.h"
+
+namespace drovik {
+namespace {
+
+namespace fs = std::filesystem;
+using orbisk::ErrorKind;
+using orbisk::Value;
+
+// Runs fn, expecting an orbisk::Error of `kind` with exactly `message`.
+template <typename Fn>
+void expect_error(Fn fn, ErrorKind kind, const std::string& message) {
+  try {
+    fn();
+    ADD_FAILURE() << "no error; expected: " << message;
+  } catch (const orbisk::Error& e) {
+    EXPECT_EQ(e.kind(), kind) << e.to_string();
+    EXPECT_EQ(std::string(e.what()), message);
+  }
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A fresh temporary folder, removed at the end of the test.
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "drovik_settings_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+// ---- read_data_from_file ----
+
+using ReadDataTest = TempDir;
+
+TEST_F(ReadDataTest, EmptyFileIsNoValue) {
+  write_file(dir_ / "f.txt", "");
+  EXPECT_TRUE(read_data_from_file((dir_ / "f.txt").string()).is_null());
+}
+
+TEST_F(ReadDataTest, ParsesAnyJsonKind) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"5", "5"},
+      {" [1, 2.5, \"x\"]\n", "[1,2.5,\"x\"]"},
+      {"null", "null"},
+      {"{\"b\": 1, \"a\": {\"c\": true}}", "{\"b\":1,\"a\":{\"c\":true}}"},
+  };
+  for (const auto& [text, parsed] : cases) {
+    write_file(dir_ / "f.txt", text);
+    EXPECT_EQ(orbisk::to_json_text(read_data_from_file((dir_ / "f.txt").string())), parsed) << text;
+  }
+}
+
+TEST_F(ReadDataTest, MissingFileIsFileErrorNamingThePath) {
+  std::string path = (dir_ / "form_data.txt").string();
+  expect_error([&] { read_data_from_file(path); }, ErrorKind::kFile,
+               "No such file or directory: '" + path + "'");
+}
+
+TEST_F(ReadDataTest, InvalidJsonGivesFileLineColumnAndCaret) {
+  std::string path = (dir_ / "f.txt").string();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\n", ":2:1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+             "literal\n\n^"},
+      {"  ", ":1:3: syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+             "literal\n  \n  ^"},
+      {"{\"a\": 1,\n \"b\": x}\n", ":2:7: syntax error while parsing value - invalid literal; last read: "
+                                   "'\"b\": x'\n \"b\": x}\n      ^"},
+      {"{\"a\":1}{", ":1:8: syntax error while parsing value - unexpected '{'; expected end of input\n"
+                     "{\"a\":1}{\n       ^"},
+  };
+  for (const auto& [text, message] : cases) {
+    write_file(path, text);
+    expect_error([&] { read_data_from_file(path); }, ErrorKind::kJson, path + message);
+  }
+}
+
+TEST_F(ReadDataTest, PathMustBeAText) {
+  expect_error([] { read_data_from_file(5); }, ErrorKind::kType, "file_path must be a text, not number 5");
+}
+
+// ---- process_data ----
+
+TEST(ProcessDataTest, KeysInRecordOrder) {
+  const auto& keys = settings_keys();
+  EXPECT_STREQ(keys[0], "option_menu_drovik_style");
+  EXPECT_STREQ(keys[1], "drovik_first_dozen_bet");
+  EXPECT_STREQ(keys[2], "drovik_second_dozen_bet");
+  for (int i = 1; i <= 24; ++i) EXPECT_EQ(keys[2 + i], "drovik_number_" + std::to_string(i));
+}
+
+TEST(ProcessDataTest, EmptyObjectGivesTwentySevenNoValues) {
+  Value record = process_data(Value::object());
+  ASSERT_EQ(record.size(), kSettingsFieldCount);
+  for (const auto& v : record) EXPECT_TRUE(v.is_null());
+}
+
+TEST(ProcessDataTest, TakesValuesUnchangedAndIgnoresOtherKeys) {
+  Value data = {{"other", 1},
+                {"drovik_number_24", " 7"},
+                {"drovik_first_dozen_bet", "12"},
+                {"option_menu_drovik_style", "Drovik Custom"},
+                {"drovik_number_1", 3.5},
+                {"drovik_second_dozen_bet", false}};
+  Value record = process_data(data);
+  ASSERT_EQ(record.size(), kSettingsFieldCount);
+  EXPECT_EQ(record[0], "Drovik Custom");
+  EXPECT_EQ(record[1], "12");
+  EXPECT_EQ(record[2], false);
+  EXPECT_EQ(orbisk::to_json_text(record[3]), "3.5");
+  EXPECT_EQ(record[26], " 7");
+  for (std::size_t i = 4; i < 26; ++i) EXPECT_TRUE(record[i].is_null()) << i;
+}
+
+TEST(ProcessDataTest, NonObjectIsTypeError) {
+  expect_error([] { process_data(Value::array({1})); }, ErrorKind::kType,
+               "the settings must be a JSON object, not array [1]");
+  expect_error([] { process_data(5); }, ErrorKind::kType, "the settings must be a JSON object, not number 5");
+  expect_error([] { process_data(Value()); }, ErrorKind::kType,
+               "the settings must be a JSON object, not null null");
+}
+
+// ---- normalisation ----
+
+TEST(NormaliseFieldTest, BlanksAndWholeNumbers) {
+  const std::vector<std::pair<Value, std::int64_t>> cases = {
+      {0, -1},        {0.0, -1},       {-0.0, -1},     {false, -1},   {"", -1},   {" ", -1},
+      {Value(), -1},  {"0", 0},        {"7", 7},       {" 12 ", 12},  {"\t-3\n", -3},
+      {"+4", 4},      {"007", 7},      {12.9, 12},     {-12.9, -12},  {0.5, 0},   {true, 1},
+      {36, 36},       {-1, -1},        {"-1", -1},     {"9223372036854775807", INT64_MAX},
+  };
+  for (const auto& [value, whole] : cases) {
+    Value n = normalise_field(value, "drovik_number_1");
+    EXPECT_TRUE(n.is_number_integer()) << orbisk::describe(value);
+    EXPECT_EQ(n.get<std::int64_t>(), whole) << orbisk::describe(value);
+  }
+}
+
+TEST(NormaliseFieldTest, TextsThatAreNotWholeNumbersAreInvalidValues) {
+  for (const char* text : {"  ", "abc", "1.5", "1 2", "- 5", "+", "-", "12a", "1_000", "0x10"}) {
+    expect_error([&] { normalise_field(text, "drovik_number_2"); }, ErrorKind::kInvalidValue,
+                 "drovik_number_2 holds " + orbisk::describe(text) + ", which is not a whole number");
+  }
+}
+
+TEST(NormaliseFieldTest, NumbersBeyondSixtyFourBitsAreInvalidValues) {
+  for (const Value& v : {Value("99999999999999999999"), Value(1e19), Value(18446744073709551615u)}) {
+    expect_error([&] { normalise_field(v, "drovik_first_dozen_bet"); }, ErrorKind::kInvalidValue,
+                 "drovik_first_dozen_bet holds " + orbisk::describe(v) +
+                     ", which does not fit a 64-bit whole number");
+  }
+}
+
+TEST(NormaliseFieldTest, ListsAndObjectsAreTypeErrors) {
+  expect_error([] { normalise_field(Value::array({1}), "drovik_number_3"); }, ErrorKind::kType,
+               "drovik_number_3 must be a text, a number or true/false, not array [1]");
+  expect_error([] { normalise_field(Value::object(), "drovik_number_3"); }, ErrorKind::kType,
+               "drovik_number_3 must be a text, a number or true/false, not object {}");
+}
+
+TEST(NormaliseSettingsTest, EmptySettingsBecomeBlanksAndStyleStaysNoValue) {
+  Value normalised = normalise_settings(process_data(Value::object()));
+  ASSERT_EQ(normalised.size(), kSettingsFieldCount);
+  EXPECT_TRUE(normalised[0].is_null());
+  for (std::size_t i = 1; i < kSettingsFieldCount; ++i) EXPECT_EQ(normalised[i], -1) << i;
+}
+
+TEST(NormaliseSettingsTest, StyleIsNotConverted) {
+  Value normalised = normalise_settings(process_data({{"option_menu_drovik_style", " 12 "}}));
+  EXPECT_EQ(normalised[0], " 12 ");
+}
+
+TEST(NormaliseSettingsTest, FieldErrorComesBeforeTheStyleIsLookedAt) {
+  Value record = process_data({{"option_menu_drovik_style", "no such style"}, {"drovik_number_24", "x"}});
+  expect_error([&] { normalise_settings(record); }, ErrorKind::kInvalidValue,
+               "drovik_number_24 holds \"x\", which is not a whole number");
+}
+
+// ---- style resolution ----
+
+Value resolve(const Value& data, testing::FakeHost& host) {
+  return resolve_style(normalise_settings(process_data(data)), host);
+}
+
+TEST(ResolveStyleTest, KexStyleUsesItsOwnDozensAndNumbers) {
+  testing::FakeHost host;
+  Value resolved = resolve({{"option_menu_drovik_style", "Drovik KEX Style"},
+                            {"drovik_first_dozen_bet", "2"},
+                            {"drovik_second_dozen_bet", "3"},
+                            {"drovik_number_1", "17"}},
+                           host);
+  EXPECT_EQ(orbisk::to_json_text(resolved),
+            "[\"Drovik KEX Style\",1,3,[0,1,2,34,3,35,36,26,32,12,28,4,7,25,29,6,9,27,31,11,33,30,5,8]]");
+}
+
+TEST(ResolveStyleTest, CustomStyleKeepsNonBlankNumbersInOrder) {
+  testing::FakeHost host;
+  Value data = {{"option_menu_drovik_style", "Drovik Custom"},
+                {"drovik_first_dozen_bet", "1"},
+                {"drovik_second_dozen_bet", 2},
+                {"drovik_number_1", "5"},
+                {"drovik_number_2", " "},
+                {"drovik_number_3", "17"},
+                {"drovik_number_4", ""},
+                {"drovik_number_6", 0},
+                {"drovik_number_24", "0"}};
+  EXPECT_EQ(orbisk::to_json_text(resolve(data, host)), "[\"Drovik Custom\",1,2,[5,17,0]]");
+}
+
+TEST(ResolveStyleTest, CustomStyleChecksNothingElse) {
+  testing::FakeHost host;
+  Value data = {{"option_menu_drovik_style", "Drovik Custom"},
+                {"drovik_number_1", "40"},
+                {"drovik_number_2", "40"}};
+  EXPECT_EQ(orbisk::to_json_text(resolve(data, host)), "[\"Drovik Custom\",-1,-1,[40,40]]");
+}
+
+TEST(ResolveStyleTest, RandomStyleDrawsTwoDozensAndTheirNumbers) {
+  std::set<std::pair<int, int>> pairs_seen;
+  for (int seed = 0; seed < 60; ++seed) {
+    testing::FakeHost host;
+    host.rng.seed(seed);
+    Value resolved = resolve({{"option_menu_drovik_style", "Drovik Random"}, {"drovik_first_dozen_bet", 1}},
+                             host);
+    int first = resolved[1].get<int>(), second = resolved[2].get<int>();
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(first >= 1 && first <= 3 && second >= 1 && second <= 3);
+    pairs_seen.insert({first, second});
+    std::multiset<int> got, want;
+    for (const auto& n : resolved[3]) got.insert(n.get<int>());
+    for (int d : {first, second})
+      for (int n = 12 * (d - 1) + 1; n <= 12 * d; ++n) want.insert(n);
+    EXPECT_EQ(got, want);
+  }
+  EXPECT_EQ(pairs_seen.size(), 6u);  // every ordered pair turns up
+}
+
+TEST(ResolveStyleTest, AnyOtherStyleLeavesWinningNumbersUnset) {
+  for (const Value& style : {Value("drovik kex style"), Value(""), Value(), Value(1), Value("Drovik Custom ")}) {
+    testing::FakeHost host;
+    Value data = Value::object();
+    if (!style.is_null()) data["option_menu_drovik_style"] = style;
+    expect_error([&] { resolve(data, host); }, ErrorKind::kUnsetValue,
+                 "winning_numbers has no value: the style " + orbisk::describe(style) +
+                     " is none of \"Drovik KEX Style\", \"Drovik Random\" and \"Drovik Custom\"");
+  }
+}
+
+// ---- the settings hand-over ----
+
+// Points APPDATA at a fresh temporary folder and restores it afterwards.
+class HandOverTest : public TempDir {
+ protected:
+  void SetUp() override {
+    TempDir::SetUp();
+    if (const char* old = std::getenv("APPDATA")) old_appdata_ = old;
+    setenv("APPDATA", dir_.c_str(), 1);
+    folder_ = dir_ / "Quillfen_Roulette";
+    file_ = folder_ / "form_data.txt";
+  }
+  void TearDown() override {
+    if (old_appdata_) {
+      setenv("APPDATA", old_appdata_->c_str(), 1);
+    } else {
+      unsetenv("APPDATA");
+    }
+    TempDir::TearDown();
+  }
+  void write_settings(const std::string& text) {
+    fs::create_directories(folder_);
+    write_file(file_, text);
+  }
+
+  std::optional<std::string> old_appdata_;
+  fs::path folder_, file_;
+};
+
+const char* const kCustomSettings =
+    "{\"option_menu_drovik_style\": \"Drovik Custom\", \"drovik_first_dozen_bet\": \"1\", "
+    "\"drovik_second_dozen_bet\": \"2\", \"drovik_number_1\": \"5\", \"drovik_number_2\": \"17\"}";
+
+TEST_F(HandOverTest, PathsComeFromAppdata) {
+  SettingsPaths paths = settings_paths();
+  EXPECT_EQ(paths.user_data_path, folder_);
+  EXPECT_EQ(paths.file_path, file_);
+}
+
+TEST_F(HandOverTest, UnsetAppdataIsFileErrorBeforeAnythingIsCreated) {
+  for (bool empty : {false, true}) {
+    if (empty) {
+      setenv("APPDATA", "", 1);
+    } else {
+      unsetenv("APPDATA");
+    }
+    expect_error([] { hand_over_settings(); }, ErrorKind::kFile,
+                 "the environment variable APPDATA is not set: it names the folder that holds the "
+                 "settings folder Quillfen_Roulette");
+    EXPECT_FALSE(fs::exists("Quillfen_Roulette"));
+  }
+}
+
+TEST_F(HandOverTest, SettingsFoundAreConsumed) {
+  write_settings(kCustomSettings);
+  Value data = hand_over_settings([](int) { FAIL() << "waited although settings were there"; });
+  EXPECT_EQ(data["drovik_number_2"], "17");
+  EXPECT_TRUE(fs::exists(file_));
+  EXPECT_EQ(fs::file_size(file_), 0u);
+}
+
+TEST_F(HandOverTest, MissingParentsAreCreatedAndMissingFileFails) {
+  fs::path appdata = dir_ / "a" / "b";
+  setenv("APPDATA", appdata.c_str(), 1);
+  fs::path file = appdata / "Quillfen_Roulette" / "form_data.txt";
+  expect_error([] { hand_over_settings(); }, ErrorKind::kFile,
+               "No such file or directory: '" + file.string() + "'");
+  EXPECT_TRUE(fs::is_directory(appdata / "Quillfen_Roulette"));
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(HandOverTest, FolderThatCannotBeCreatedIsFileError) {
+  write_file(folder_, "a file where the folder should be");
+  expect_error([] { hand_over_settings(); }, ErrorKind::kFile,
+               "Not a directory: '" + folder_.string() + "'");
+}
+
+TEST_F(HandOverTest, EmptyFileWaitsUntilAnotherThreadWritesSettings) {
+  write_settings("");
+  std::promise<void> reader_waiting, written;
+  std::thread writer([&] {
+    reader_waiting.get_future().wait();
+    // Written whole and then renamed into place, as a form would save it.
+    write_file(dir_ / "form_data.tmp", kCustomSettings);
+    fs::rename(dir_ / "form_data.tmp", file_);
+    written.set_value();
+  });
+  std::vector<int> reads;
+  std::future<void> written_future = written.get_future();
+  Value data = hand_over_settings([&](int n) {
+    reads.push_back(n);
+    if (n == 3) {
+      reader_waiting.set_value();
+      written_future.wait();
+    }
+  });
+  writer.join();
+  EXPECT_EQ(reads, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(data["option_menu_drovik_style"], "Drovik Custom");
+  EXPECT_EQ(read_file(file_), kCustomSettings);  // read during the wait: left in place
+}
+
+TEST_F(HandOverTest, NullDocumentCountsAsNoSettings) {
+  write_settings("null");
+  std::vector<int> reads;
+  Value data = hand_over_settings([&](int n) {
+    reads.push_back(n);
+    write_file(file_, n == 1 ? "null" : "{\"x\": 1}");
+  });
+  EXPECT_EQ(reads, (std::vector<int>{1, 2}));
+  EXPECT_EQ(data, Value({{"x", 1}}));
+}
+
+TEST_F(HandOverTest, SecondHandOverAfterConsumedSettingsWaits) {
+  write_settings(kCustomSettings);
+  hand_over_settings();
+  int waited = 0;
+  Value data = hand_over_settings([&](int) {
+    ++waited;
+    write_file(file_, "{\"y\": 2}");
+  });
+  EXPECT_EQ(waited, 1);
+  EXPECT_EQ(data, Value({{"y", 2}}));
+}
+
+TEST_F(HandOverTest, InvalidJsonOnFirstReadLeavesTheFileAsItWas) {
+  write_settings("{\"a\": ");
+  EXPECT_THROW(hand_over_settings(), orbisk::Error);
+  EXPECT_EQ(read_file(file_), "{\"a\": ");
+}
+
+TEST_F(HandOverTest, InvalidJsonWhileWaitingStaysInTheFile) {
+  write_settings("");
+  expect_error([&] { hand_over_settings([&](int) { write_file(file_, "{"); }); }, ErrorKind::kJson,
+               file_.string() + ":1:2: syntax error while parsing object key - unexpected end of input; "
+                                "expected string literal\n{\n ^");
+  EXPECT_EQ(read_file(file_), "{");
+}
+
+TEST_F(HandOverTest, SettingsFromFileResolveTheStyle) {
+  write_settings(kCustomSettings);
+  testing::FakeHost host;
+  EXPECT_EQ(orbisk::to_json_text(settings_from_file(host)), "[\"Drovik Custom\",1,2,[5,17]]");
+  EXPECT_EQ(fs::file_size(file_), 0u);
+  EXPECT_TRUE(host.calls.empty());  // no host operation before the settings are resolved
+}
+
+TEST_F(HandOverTest, NonObjectDocumentFailsInProcessData) {
+  write_settings("[1, 2]");
+  testing::FakeHost host;
+  expect_error([&] { settings_from_file(host); }, ErrorKind::kType,
+               "the settings must be a JSON object, not array [1,2]");
+}
+
+}  // namespace
+}  // namespace drovik
