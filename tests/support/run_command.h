@@ -1,0 +1,26 @@
+// Runs orbisk-sim (or any program) as a user would, for end-to-end tests.
+#ifndef DROVIK_TESTS_SUPPORT_RUN_COMMAND_H_
+#define DROVIK_TESTS_SUPPORT_RUN_COMMAND_H_
+
+#include <string>
+#include <vector>
+
+namespace drovik::testing {
+
+struct CommandResult {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out, err;
+};
+
+// Runs `program` with `args`, standard input empty, and returns its exit
+// status and everything it wrote. `env` entries ("NAME=value") are added to
+// the environment; "NAME=" with nothing after it removes NAME.
+CommandResult run_command(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {});
+
+// run_command on the orbisk-sim of the build tree.
+CommandResult run_sim(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+}  // namespace drovik::testing
+
+#endif  // DROVIK_TESTS_SUPPORT_RUN_COMMAND_H_
