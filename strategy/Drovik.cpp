@@ -22,7 +22,9 @@
 #include "arithmetic/number.h"
 #include "arithmetic/progression.h"
 #include "host/sdk_host_services.h"
+#include "live_run/live_run.h"
 #include "orbisk/plugin.h"
+#include "settings/settings_file.h"
 
 namespace drovik {
 namespace {
@@ -58,6 +60,15 @@ Value nearest_level_entry(Context&, const Args& a) {
 
 Value randomize_numbers_entry(Context& c, const Args& a) { return randomize_numbers(a[0], a[1], c.host); }
 
+Value read_data_from_file_entry(Context&, const Args& a) { return read_data_from_file(a[0]); }
+
+Value process_data_entry(Context&, const Args& a) { return process_data(a[0]); }
+
+Value drovik_strategy_entry(Context& c, const Args& a) {
+  drovik_strategy(c.host, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]);
+  return Value();
+}
+
 const std::vector<orbisk::EntryPoint<Context>>& entry_points() {
   static const std::vector<orbisk::EntryPoint<Context>> table = {
       {"get_numbers", {"dozen"}, Binding::kPositionOnly, &get_numbers_entry},
@@ -67,6 +78,12 @@ const std::vector<orbisk::EntryPoint<Context>>& entry_points() {
       {"nearest_level", {"base_unit", "diff"}, Binding::kPositionOrName, &nearest_level_entry},
       {"randomize_numbers", {"first_dozen_bet", "second_dozen_bet"}, Binding::kPositionOrName,
        &randomize_numbers_entry},
+      {"read_data_from_file", {"file_path"}, Binding::kPositionOnly, &read_data_from_file_entry},
+      {"process_data", {"data"}, Binding::kPositionOnly, &process_data_entry},
+      {"Drovik_Strategy",
+       {"casino", "table", "currency", "base_unit", "initial_balance", "goal", "max_loss", "number", "to_addr",
+        "version", "liveStats"},
+       Binding::kPositionOrName, &drovik_strategy_entry},
   };
   return table;
 }
