@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "orbisk/error.h"
 #include "text_lines.h"
 
 namespace drovik::installer {
@@ -51,6 +52,9 @@ void add_code(TextFiles& files, const std::filesystem::path& file_path, std::str
               std::string_view present_marker) {
   try {
     const std::vector<std::string> lines = read_lines(files, file_path);
+    if (auto bad = first_invalid_utf8(code_to_add))
+      throw orbisk::Error::file("cannot encode the text to add as UTF-8: invalid byte at offset " +
+                                std::to_string(*bad));
     if (!present_marker.empty()) {
       for (const std::string& line : lines) {
         if (line.find(present_marker) == std::string::npos) continue;
