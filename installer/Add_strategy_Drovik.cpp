@@ -1,0 +1,151 @@
+// Add_strategy_Drovik: the form installer of the Drovik strategy, a plug-in
+// of the Orbisk host. Loading it is the install run: it adds the strategy's
+// option, controls and script to the host's form page (index.html) and form
+// script (scripts.js) in its base folder, printing one line per problem.
+//
+// Entry points (one example call each):
+//   add_code_after_line("index.html", "\n<p>x</p>\n", "<div id=\"a\">")  -> null
+//   add_code_after_two_lines("index.html", "...", "anchor")               -> null
+//   add_code_after_three_lines("scripts.js", "...", "anchor")             -> null
+//   delete_blocks_from_html_file("index.html", ["drovik_style_container"]) -> null
+//   delete_blocks_from_js_file("scripts.js", ["function addDrovikContainer"]) -> null
+//   code1() .. code4()                                                    -> the install texts
+//   base_path(), file_path_html(), file_path_js()                         -> the paths of the run
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include "block_deletion.h"
+#include "form_payloads.h"
+#include "install_run.h"
+#include "line_insertion.h"
+#include "orbisk/plugin.h"
+
+extern "C" ORBISK_EXPORT int orbisk_plugin_load(const orbisk_host* host, orbisk_plugin* out,
+                                                orbisk_reply* error);
+
+namespace drovik::installer {
+namespace {
+
+using orbisk::Args;
+using orbisk::Binding;
+using orbisk::Value;
+
+struct Context {
+  std::filesystem::path base;
+};
+
+// The absolute path of this plug-in's own file.
+std::filesystem::path own_file() {
+#if defined(_WIN32)
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&orbisk_plugin_load), &self);
+  wchar_t buf[MAX_PATH];
+  DWORD n = GetModuleFileNameW(self, buf, MAX_PATH);
+  return std::filesystem::absolute(std::filesystem::path(std::wstring(buf, n)));
+#else
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&orbisk_plugin_load), &info) == 0 || !info.dli_fname)
+    throw orbisk::Error::file("the installer cannot find its own file");
+  return std::filesystem::absolute(info.dli_fname);
+#endif
+}
+
+const std::string& text(const Value& v, const char* what) {
+  if (!v.is_string()) throw orbisk::Error::type(std::string(what) + " must be a text, not " + orbisk::describe(v));
+  return v.get_ref<const std::string&>();
+}
+
+std::vector<std::string> texts(const Value& v, const char* what) {
+  if (!v.is_array()) throw orbisk::Error::type(std::string(what) + " must be a list of texts, not " + orbisk::describe(v));
+  std::vector<std::string> out;
+  for (const Value& item : v) out.push_back(text(item, what));
+  return out;
+}
+
+template <void (*Insert)(const std::filesystem::path&, std::string_view, std::string_view, std::ostream&)>
+Value insertion_entry(Context&, const Args& a) {
+  Insert(text(a[0], "file_path"), text(a[1], "code_to_add"), text(a[2], "target_line"), std::cout);
+  std::cout.flush();
+  return Value();
+}
+
+template <void (*Delete)(const std::filesystem::path&, const std::vector<std::string>&)>
+Value deletion_entry(Context&, const Args& a) {
+  Delete(text(a[0], "file_path"), texts(a[1], "start_markers"));
+  return Value();
+}
+
+template <const std::string& (*Code)()>
+Value code_entry(Context&, const Args&) {
+  return Code();
+}
+
+Value base_path_entry(Context& c, const Args&) { return c.base.string(); }
+Value file_path_html_entry(Context& c, const Args&) { return file_path_html(c.base).string(); }
+Value file_path_js_entry(Context& c, const Args&) { return file_path_js(c.base).string(); }
+
+constexpr auto kInsertAfterLine = static_cast<void (*)(const std::filesystem::path&, std::string_view,
+                                                       std::string_view, std::ostream&)>(&add_code_after_line);
+constexpr auto kInsertAfterTwo = static_cast<void (*)(const std::filesystem::path&, std::string_view,
+                                                      std::string_view, std::ostream&)>(&add_code_after_two_lines);
+constexpr auto kInsertAfterThree = static_cast<void (*)(const std::filesystem::path&, std::string_view,
+                                                        std::string_view, std::ostream&)>(&add_code_after_three_lines);
+constexpr auto kDeleteHtml = static_cast<void (*)(const std::filesystem::path&, const std::vector<std::string>&)>(
+    &delete_blocks_from_html_file);
+constexpr auto kDeleteJs = static_cast<void (*)(const std::filesystem::path&, const std::vector<std::string>&)>(
+    &delete_blocks_from_js_file);
+
+const std::vector<orbisk::EntryPoint<Context>>& entry_points() {
+  static const std::vector<orbisk::EntryPoint<Context>> table = {
+      {"add_code_after_line", {"file_path", "code_to_add", "target_line"}, Binding::kPositionOrName,
+       &insertion_entry<kInsertAfterLine>},
+      {"add_code_after_two_lines", {"file_path", "code_to_add", "target_line"}, Binding::kPositionOrName,
+       &insertion_entry<kInsertAfterTwo>},
+      {"add_code_after_three_lines", {"file_path", "code_to_add", "target_line"}, Binding::kPositionOrName,
+       &insertion_entry<kInsertAfterThree>},
+      {"delete_blocks_from_html_file", {"file_path", "start_markers"}, Binding::kPositionOrName,
+       &deletion_entry<kDeleteHtml>},
+      {"delete_blocks_from_js_file", {"file_path", "start_markers"}, Binding::kPositionOrName,
+       &deletion_entry<kDeleteJs>},
+      {"code1", {}, Binding::kPositionOnly, &code_entry<&code1>},
+      {"code2", {}, Binding::kPositionOnly, &code_entry<&code2>},
+      {"code3", {}, Binding::kPositionOnly, &code_entry<&code3>},
+      {"code4", {}, Binding::kPositionOnly, &code_entry<&code4>},
+      {"base_path", {}, Binding::kPositionOnly, &base_path_entry},
+      {"file_path_html", {}, Binding::kPositionOnly, &file_path_html_entry},
+      {"file_path_js", {}, Binding::kPositionOnly, &file_path_js_entry},
+  };
+  return table;
+}
+
+void load(const orbisk_host* host, orbisk_plugin* out) {
+  orbisk::check_host_version(host);
+  orbisk::HostLink link(host);
+  Value bundle = link.bundle_dir();
+  std::optional<std::filesystem::path> bundle_dir;
+  if (bundle.is_string()) bundle_dir = bundle.get<std::string>();
+  auto context = std::make_unique<Context>();
+  context->base = base_path(bundle_dir, own_file());
+  DiskTextFiles files;
+  run_install(context->base, files, std::cout);
+  std::cout.flush();
+  orbisk::export_plugin(
+      std::make_unique<orbisk::EntryTable<Context>>("Add_strategy_Drovik", std::move(context), entry_points()), out);
+}
+
+}  // namespace
+}  // namespace drovik::installer
+
+extern "C" ORBISK_EXPORT int orbisk_plugin_load(const orbisk_host* host, orbisk_plugin* out,
+                                                orbisk_reply* error) {
+  return orbisk::guard_load(error, [&] { drovik::installer::load(host, out); });
+}
