@@ -14,9 +14,9 @@ constexpr double kPromptGap = 7.0;  // seconds between the two spoken prompts
 // Entry i (0-based) of a list; an index error naming the list and the entry.
 const Value& entry(const Value& list, std::size_t i, const char* list_name, const char* entry_name) {
   if (i >= list.size())
-    throw orbisk::Error::index("list index out of range: " + std::string(list_name) + " has " +
-                               std::to_string(list.size()) + " entries, entry " + std::to_string(i + 1) +
-                               " (" + entry_name + ") was asked for");
+    throw orbisk::Error::index("list index out of range: entry " + std::to_string(i + 1) + " (" + entry_name +
+                               ") of " + list_name + " was asked for; the list's length is " +
+                               std::to_string(list.size()));
   return list[i];
 }
 
