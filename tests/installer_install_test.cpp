@@ -1,0 +1,520 @@
+// The install run and its texts: the four insertions on a copy of the
+// stand-in host form, the shape of the inserted controls and script, and the
+// guard against a second run.
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "form_payloads.h"
+#include "install_run.h"
+#include "memory_text_files.h"
+
+namespace drovik::installer {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFormDir = std::string(ORBISK_TEST_SOURCE_DIR) + "/host_sim/form";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+int count_of(const std::string& text, const std::string& needle) {
+  int count = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+    ++count;
+  return count;
+}
+
+std::size_t indent_of(const std::string& line) { return line.find_first_not_of(' '); }
+
+// Replaces the one occurrence of `from`; fails the test if there is not exactly one.
+void replace_once(std::string& text, const std::string& from, const std::string& to) {
+  ASSERT_EQ(count_of(text, from), 1) << from;
+  text.replace(text.find(from), from.size(), to);
+}
+
+// Braces, parentheses and brackets left open in a script, counted outside
+// comments, strings and template texts.
+struct Balance {
+  int braces = 0, parens = 0, brackets = 0;
+};
+
+Balance open_in_script(const std::string& js) {
+  Balance b;
+  for (std::size_t i = 0; i < js.size(); ++i) {
+    const char c = js[i];
+    if (c == '/' && i + 1 < js.size() && js[i + 1] == '/') {
+      i = js.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (c == '/' && i + 1 < js.size() && js[i + 1] == '*') {
+      i = js.find("*/", i + 2) + 1;
+    } else if (c == '"' || c == '\'' || c == '`') {
+      for (++i; i < js.size() && js[i] != c; ++i)
+        if (js[i] == '\\') ++i;
+    } else {
+      b.braces += (c == '{') - (c == '}');
+      b.parens += (c == '(') - (c == ')');
+      b.brackets += (c == '[') - (c == ']');
+    }
+  }
+  return b;
+}
+
+// True when `node --check` accepts the script in `path`.
+bool node_accepts(const fs::path& path) {
+  const std::string command = "node --check '" + path.string() + "' > /dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// True when the page's division tags nest: never more closed than opened, and
+// all closed at the end.
+bool divisions_nest(const std::string& html) {
+  static const std::regex tag("<div|</div>");
+  int depth = 0;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
+    depth += it->str() == "<div" ? 1 : -1;
+    if (depth < 0) return false;
+  }
+  return depth == 0;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// ---- The texts ----
+
+TEST(FormTexts, OptionLineAndWiringCall) {
+  EXPECT_EQ(code1(), "\n" + std::string(48, ' ') + "<option value=\"Drovik\">KEX Drovik</option>\n");
+  EXPECT_EQ(code3(), "\ntoggleDrovikOptions();\n");
+}
+
+TEST(FormTexts, AnchorsAsTheHostWritesThem) {
+  EXPECT_EQ(kStrategyOptionAnchor, "<option value=\"Tremmel\">Tremmel</option> ");
+  EXPECT_EQ(kLumaraInputAnchor,
+            std::string(40, ' ') +
+                "<input type=\"number\" id=\"lumaraNumber_center_input\" name=\"lumaraNumber_center\" "
+                "placeholder=\"Your lumara number\" min=\"1\" max=\"36\">");
+  EXPECT_EQ(kToggleCallAnchor, "toggleTesselOptions();");
+  EXPECT_EQ(kLumaraResetAnchor, "lumaraNumberInput.value = \"\";");
+}
+
+TEST(FormTexts, ControlsBlockLayout) {
+  const std::string& block = code2();
+  ASSERT_EQ(block.substr(0, 1), "\n");
+  const std::string tail = "\n" + std::string(38, ' ') + "\n" + std::string(8, ' ');
+  ASSERT_GE(block.size(), tail.size());
+  EXPECT_EQ(block.substr(block.size() - tail.size()), tail);
+  EXPECT_EQ(count_of(block, "<div"), 40);
+  EXPECT_EQ(count_of(block, "</div>"), 39);
+  EXPECT_EQ(count_of(block, "required"), 0);
+  EXPECT_EQ(count_of(block, "<input"), 26);
+  EXPECT_EQ(count_of(block, "<input type=\"number\" "), 26);
+
+  std::vector<std::string> lines = lines_of(block.substr(1, block.size() - 1 - 8));
+  int spacer_lines = 0;
+  for (const std::string& line : lines) {
+    if (line.find_first_not_of(' ') == std::string::npos) {
+      EXPECT_EQ(line, std::string(38, ' '));
+      ++spacer_lines;
+      continue;
+    }
+    EXPECT_GE(indent_of(line), 36u) << line;
+    EXPECT_LE(indent_of(line), 44u) << line;
+  }
+  EXPECT_EQ(spacer_lines, 12);  // after row groups 1 to 11, and the closing one
+  EXPECT_EQ(lines.front(), std::string(36, ' ') + "<div id=\"drovik_style_container\" class=\"hidden\">");
+}
+
+TEST(FormTexts, StyleOptionsInOrder) {
+  std::vector<std::string> options;
+  for (const std::string& line : lines_of(code2()))
+    if (line.find("<option") != std::string::npos) options.push_back(line.substr(indent_of(line)));
+  EXPECT_EQ(options, (std::vector<std::string>{
+                         "<option value=\"\" disabled selected>Select an KEX Drovik option:</option>",
+                         "<option value=\"Drovik KEX Style\">KEX style</option>",
+                         "<option value=\"Drovik Random\">Random style</option>",
+                         "<option value=\"Drovik Custom\">Custom style</option>"}));
+}
+
+TEST(FormTexts, NumberInputsAndLinks) {
+  static const std::regex input(
+      "<input type=\"number\" id=\"drovik_number_input_(\\d+)\" name=\"drovik_number_(\\d+)\" "
+      "placeholder=\"([^\"]*)\" min=\"1\" max=\"36\">");
+  static const std::regex link("<a class=\"btn\" onclick=\"addDrovikContainer\\((\\d+)\\)\">\\+</a>");
+  std::vector<std::string> ids, names, placeholders, links;
+  const std::string& block = code2();
+  for (auto it = std::sregex_iterator(block.begin(), block.end(), input); it != std::sregex_iterator(); ++it) {
+    ids.push_back((*it)[1]);
+    names.push_back((*it)[2]);
+    placeholders.push_back((*it)[3]);
+  }
+  for (auto it = std::sregex_iterator(block.begin(), block.end(), link); it != std::sregex_iterator(); ++it)
+    links.push_back((*it)[1]);
+  std::vector<std::string> numbers, groups;
+  for (int k = 1; k <= 24; ++k) numbers.push_back(std::to_string(k));
+  for (int n = 1; n <= 12; ++n) groups.push_back(std::to_string(n));
+  EXPECT_EQ(ids, numbers);
+  EXPECT_EQ(names, numbers);
+  EXPECT_EQ(links, groups);
+  EXPECT_EQ(placeholders,
+            (std::vector<std::string>{
+                "1st number",  "2nd number",  "3rd number",  "4th number",  "5th number",
+                "6th number",  "7th number",  "8th number",  "9th number",  "10th number",
+                "11th number", "12th number", "13th number", "14th number", "15th number",
+                "16th number", "17th number", "18th number", "19th number", "20th number",
+                "21st number", "22nd number", "23rd number", "24th number"}));
+}
+
+// Where each element of the block sits: the chain of divisions around it,
+// each named by its id or else by its class.
+std::map<std::string, std::string> containers_of_controls(const std::string& block,
+                                                          std::vector<std::string>& still_open) {
+  static const std::regex id_attr("id=\"([^\"]+)\""), class_attr("class=\"([^\"]+)\"");
+  static const std::regex onclick("onclick=\"([^\"]+)\"");
+  std::map<std::string, std::string> where;
+  std::vector<std::string> stack;
+  const auto chain = [&] {
+    std::string out;
+    for (const std::string& name : stack) out += (out.empty() ? "" : " > ") + name;
+    return out;
+  };
+  for (const std::string& raw : lines_of(block)) {
+    const std::string line = raw.substr(std::min(raw.size(), indent_of(raw)));
+    std::smatch m;
+    if (line.rfind("</div>", 0) == 0) {
+      stack.pop_back();
+    } else if (line.rfind("<div", 0) == 0) {
+      if (std::regex_search(line, m, id_attr) || std::regex_search(line, m, class_attr))
+        stack.push_back(m[1]);
+    } else if (std::regex_search(line, m, id_attr) || std::regex_search(line, m, onclick)) {
+      where[m[1]] = chain();
+    }
+  }
+  still_open = stack;
+  return where;
+}
+
+TEST(FormTexts, ControlsSitInTheirDivisions) {
+  std::vector<std::string> still_open;
+  auto where = containers_of_controls(code2(), still_open);
+  EXPECT_EQ(where["option_menu_drovik_style"], "drovik_style_container");
+  EXPECT_EQ(where["drovik_first_dozen_bet"], "drovik_dozens_options > drovik_first_dozen_bet_container");
+  EXPECT_EQ(where["drovik_second_dozen_bet"], "drovik_dozens_options > drovik_second_dozen_bet_container");
+  for (int n = 1; n <= 12; ++n) {
+    const std::string g = std::to_string(n);
+    const std::string chain =
+        "drovik-number-container-group-" + g + " > input-row > drovik_number_container_" + g;
+    EXPECT_EQ(where["drovik_number_input_" + std::to_string(2 * n - 1)], chain);
+    EXPECT_EQ(where["drovik_number_input_" + std::to_string(2 * n)], chain);
+    EXPECT_EQ(where["addDrovikContainer(" + g + ")"], chain);
+  }
+  EXPECT_EQ(where.size(), 3u + 36u);
+  EXPECT_EQ(still_open, std::vector<std::string>{"drovik-number-container-group-12"});
+  EXPECT_NE(code2().find("<div id=\"drovik_dozens_options\" class=\"input-row hidden\">"), std::string::npos);
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_EQ(count_of(code2(), "<div id=\"drovik-number-container-group-" + std::to_string(n) +
+                                    "\" class=\"hidden\">"),
+              1);
+}
+
+TEST(FormTexts, ScriptBlockSectionsAndFunctions) {
+  const std::string& block = code4();
+  ASSERT_EQ(block.front(), '\n');
+  ASSERT_EQ(block.back(), '\n');
+  const std::vector<std::string> lines = lines_of(block);
+  EXPECT_EQ(lines.back(), "            control.removeAttribute(\"required\");");
+
+  const std::string dashes = "// " + std::string(21, '-');
+  std::vector<std::size_t> banners;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == dashes) banners.push_back(i);
+  ASSERT_EQ(banners.size(), 6u);
+  const std::vector<std::string> titles = {"PLUS BUTTON FUNCTION", "TOGGLE DROVIK OPTIONS",
+                                           "HELPER MENU FUNCTIONS"};
+  for (std::size_t s = 0; s < 3; ++s) {
+    EXPECT_EQ(banners[2 * s + 1], banners[2 * s] + 2);
+    EXPECT_EQ(lines[banners[2 * s] + 1], "// " + titles[s]);
+  }
+  // Each function stands in its own section.
+  const auto section_of = [&](const std::string& declaration) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].rfind(declaration, 0) == 0) return (i > banners[4]) + (i > banners[2]) + 0;
+    return -1;
+  };
+  EXPECT_EQ(section_of("function addDrovikContainer(currentGroup) {"), 0);
+  EXPECT_EQ(section_of("function toggleDrovikOptions() {"), 1);
+  EXPECT_EQ(section_of("function updateMenuOptions(menu, options) {"), 2);
+  EXPECT_EQ(section_of("function resetMenuOptions(menu) {"), 2);
+  EXPECT_EQ(section_of("function setRequired(element, isRequired) {"), 2);
+}
+
+TEST(FormTexts, ScriptBlockEndsOpenByThreeBracesAndOneParenthesis) {
+  const Balance open = open_in_script(code4());
+  EXPECT_EQ(open.braces, 3);
+  EXPECT_EQ(open.parens, 1);
+  EXPECT_EQ(open.brackets, 0);
+}
+
+TEST(FormTexts, ScriptBlockHasOneNonAsciiCharacterTheEnDash) {
+  std::string non_ascii;
+  for (char c : code4())
+    if (static_cast<unsigned char>(c) >= 0x80) non_ascii += c;
+  EXPECT_EQ(non_ascii, "\xE2\x80\x93");
+  EXPECT_NE(code4().find("interval[0] + \"\xE2\x80\x93\" + interval[1]"), std::string::npos);
+}
+
+TEST(FormTexts, ScriptBlockParsesWhenClosed) {
+  const fs::path file = fs::temp_directory_path() / ("drovik-code4-" + std::to_string(::getpid()) + ".js");
+  write_file(file, code4() + "        }\n    });\n}\n");
+  EXPECT_TRUE(node_accepts(file));
+  write_file(file, code4());
+  EXPECT_FALSE(node_accepts(file));  // the check itself can fail
+  fs::remove(file);
+}
+
+// ---- Paths ----
+
+TEST(InstallPaths, BundleFolderFirstElseTheInstallersFolder) {
+  EXPECT_EQ(base_path(fs::path("/opt/orbisk/bundle"), "/usr/lib/orbisk/libAdd_strategy_Drovik.so"),
+            fs::path("/opt/orbisk/bundle"));
+  EXPECT_EQ(base_path(std::nullopt, "/usr/lib/orbisk/libAdd_strategy_Drovik.so"),
+            fs::path("/usr/lib/orbisk"));
+  EXPECT_EQ(base_path(std::nullopt, "plugins/libAdd_strategy_Drovik.so"),
+            fs::current_path() / "plugins");
+  EXPECT_EQ(file_path_html("/b"), fs::path("/b/index.html"));
+  EXPECT_EQ(file_path_js("/b"), fs::path("/b/scripts.js"));
+}
+
+// ---- The install run on a copy of the stand-in form ----
+
+class InstallRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "install-run-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    for (const char* name : {"index.html", "scripts.js", "style.css"})
+      fs::copy_file(fs::path(kFormDir) / name, dir_ / name);
+    page_ = read_file(page_path());
+    script_ = read_file(script_path());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path page_path() const { return dir_ / "index.html"; }
+  fs::path script_path() const { return dir_ / "scripts.js"; }
+
+  std::string install() {
+    DiskTextFiles disk;
+    std::ostringstream out;
+    run_install(dir_, disk, out);
+    return out.str();
+  }
+
+  // The page and script as the four steps describe them.
+  std::string expected_page() const {
+    std::string page = page_;
+    const std::string closing = std::string(36, ' ') + "</div>\n";
+    replace_once(page, std::string(kStrategyOptionAnchor) + "\n", std::string(kStrategyOptionAnchor) + code1());
+    replace_once(page, std::string(kLumaraInputAnchor) + "\n" + closing,
+                 std::string(kLumaraInputAnchor) + "\n" + closing + code2() + closing);
+    return page;
+  }
+  std::string expected_script() const {
+    std::string script = script_;
+    replace_once(script, std::string(kToggleCallAnchor) + "\n", std::string(kToggleCallAnchor) + code3());
+    const std::size_t anchor = script.find(kLumaraResetAnchor);
+    const std::size_t start = script.rfind('\n', anchor) + 1;
+    std::size_t end = start;
+    for (int i = 0; i < 4; ++i) end = script.find('\n', end) + 1;
+    const std::string lines = script.substr(start, end - start);
+    const std::size_t first_end = lines.find('\n') + 1;
+    script.replace(start, end - start, lines + code4() + lines.substr(first_end));
+    return script;
+  }
+
+  fs::path dir_;
+  std::string page_, script_;
+};
+
+TEST_F(InstallRunTest, TheHostFormHoldsTheFourAnchors) {
+  EXPECT_EQ(count_of(page_, std::string(kStrategyOptionAnchor) + "\n"), 1);
+  EXPECT_EQ(count_of(page_, std::string(kLumaraInputAnchor) + "\n" + std::string(36, ' ') + "</div>\n"), 1);
+  EXPECT_EQ(count_of(script_, std::string(kToggleCallAnchor)), 1);
+  EXPECT_EQ(count_of(script_, std::string(kLumaraResetAnchor)), 1);
+  EXPECT_TRUE(divisions_nest(page_));
+  const std::string css = read_file(dir_ / "style.css");
+  for (const char* rule : {".hidden {", ".input-row {", ".btn {"}) EXPECT_NE(css.find(rule), std::string::npos);
+  EXPECT_NE(page_.find("<form id=\"settings_form\" method=\"post\" action=\"/submit\">"), std::string::npos);
+}
+
+TEST_F(InstallRunTest, PatchesPageAndScriptAsDescribed) {
+  EXPECT_EQ(install(), "");
+  const std::string page = read_file(page_path());
+  const std::string script = read_file(script_path());
+  EXPECT_EQ(page, expected_page());
+  EXPECT_EQ(script, expected_script());
+
+  const std::vector<std::string> lines = lines_of(page);
+  const std::vector<std::string> host_lines = lines_of(page_);
+  std::size_t option = 0, input = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find(kStrategyOptionAnchor) != std::string::npos) option = i;
+    if (lines[i] == kLumaraInputAnchor) input = i;
+  }
+  EXPECT_EQ(lines[option + 1], std::string(48, ' ') + "<option value=\"Drovik\">KEX Drovik</option>");
+  EXPECT_EQ(lines[option + 2], std::string(48, ' ') + "<option value=\"Lumara\">Lumara</option>");
+  const std::string closing = std::string(36, ' ') + "</div>";
+  EXPECT_EQ(lines[input + 1], closing);
+  EXPECT_EQ(lines[input + 2], "");
+  const std::size_t block_lines = lines_of(code2()).size();
+  EXPECT_EQ(lines[input + block_lines], std::string(38, ' '));
+  EXPECT_EQ(lines[input + block_lines + 1], std::string(8, ' ') + closing);
+  EXPECT_EQ(lines.size(), host_lines.size() + block_lines + 1);
+  EXPECT_TRUE(divisions_nest(page));
+
+  EXPECT_NE(script.find("    toggleTesselOptions();\ntoggleDrovikOptions();\n    toggleLumaraOptions();\n"),
+            std::string::npos);
+  EXPECT_EQ(open_in_script(script).braces, 0);
+  EXPECT_EQ(open_in_script(script).parens, 0);
+  EXPECT_TRUE(node_accepts(script_path()));
+}
+
+TEST_F(InstallRunTest, SecondRunChangesNothing) {
+  ASSERT_EQ(install(), "");
+  const std::string page = read_file(page_path());
+  const std::string script = read_file(script_path());
+  EXPECT_EQ(install(),
+            "Code already in file (found '<option value=\"Drovik\">'). Code not added.\n"
+            "Code already in file (found 'id=\"drovik_style_container\"'). Code not added.\n"
+            "Code already in file (found 'toggleDrovikOptions();'). Code not added.\n"
+            "Code already in file (found 'function toggleDrovikOptions('). Code not added.\n");
+  EXPECT_EQ(read_file(page_path()), page);
+  EXPECT_EQ(read_file(script_path()), script);
+}
+
+TEST_F(InstallRunTest, HostPageWithCrLfComesBackWithLf) {
+  std::string crlf;
+  for (char c : page_) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  write_file(page_path(), crlf);
+  EXPECT_EQ(install(), "");
+  EXPECT_EQ(read_file(page_path()), expected_page());
+}
+
+struct MissingCase {
+  const char* name;
+  const char* file;         // "index.html" or "scripts.js"
+  std::string remove;       // text taken out of that file; empty: the file itself
+  std::string output;       // what the run prints
+  std::vector<int> counts;  // option line, controls, call, script block afterwards
+};
+
+class InstallMissingTest : public InstallRunTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(InstallMissingTest, ReportsTheStepAndTheOtherStepsStillRun) {
+  const MissingCase& c = GetParam();
+  const fs::path target = dir_ / c.file;
+  std::string edited = read_file(target);
+  if (c.remove.empty()) {
+    fs::remove(target);
+  } else {
+    replace_once(edited, c.remove, "");
+    write_file(target, edited);
+  }
+  std::string output = c.output;
+  for (std::size_t at; (at = output.find("DIR")) != std::string::npos;) output.replace(at, 3, dir_.string());
+  EXPECT_EQ(install(), output);
+  const std::string page = fs::exists(page_path()) ? read_file(page_path()) : "";
+  const std::string script = fs::exists(script_path()) ? read_file(script_path()) : "";
+  EXPECT_EQ((std::vector<int>{count_of(page, "KEX Drovik</option>"), count_of(page, "drovik_style_container"),
+                              count_of(script, "\ntoggleDrovikOptions();\n"),
+                              count_of(script, "function toggleDrovikOptions(")}),
+            c.counts);
+  if (c.remove.empty()) {
+    EXPECT_FALSE(fs::exists(target));
+  } else if (c.counts == std::vector<int>{0, 1, 1, 1}) {
+    EXPECT_TRUE(divisions_nest(page));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Anchors, InstallMissingTest,
+    ::testing::Values(
+        MissingCase{"option_anchor", "index.html", "</option> \n", 
+                    "Target line '<option value=\"Tremmel\">Tremmel</option> ' not found in file. "
+                    "Code not added.\n",
+                    {0, 1, 1, 1}},
+        MissingCase{"input_anchor", "index.html", " placeholder=\"Your lumara number\"",
+                    "Target line '" + std::string(kLumaraInputAnchor) + "' not found in file. Code not added.\n",
+                    {1, 0, 1, 1}},
+        MissingCase{"call_anchor", "scripts.js", "    toggleTesselOptions();\n",
+                    "Target line 'toggleTesselOptions();' not found in file. Code not added.\n", {1, 1, 0, 1}},
+        MissingCase{"reset_anchor", "scripts.js", "            lumaraNumberInput.value = \"\";\n",
+                    "Target line 'lumaraNumberInput.value = \"\";' not found in file. Code not added.\n",
+                    {1, 1, 1, 0}},
+        MissingCase{"page_file", "index.html", "",
+                    "An error occurred: cannot read 'DIR/index.html': No such file or directory\n"
+                    "An error occurred: cannot read 'DIR/index.html': No such file or directory\n",
+                    {0, 0, 1, 1}},
+        MissingCase{"script_file", "scripts.js", "",
+                    "An error occurred: cannot read 'DIR/scripts.js': No such file or directory\n"
+                    "An error occurred: cannot read 'DIR/scripts.js': No such file or directory\n",
+                    {1, 1, 0, 0}}),
+    [](const ::testing::TestParamInfo<MissingCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(InstallRunMemory, UnwritablePageIsReportedTwiceAndKeptWhileTheScriptIsPatched) {
+  MemoryTextFiles files;
+  const std::string page = "<option value=\"Tremmel\">Tremmel</option> \n" + std::string(kLumaraInputAnchor) + "\n</div>\n";
+  const std::string script = "toggleTesselOptions();\nlumaraNumberInput.value = \"\";\n}\n});\n}\n";
+  files.put("/b/index.html", page);
+  files.put("/b/scripts.js", script);
+  files.fail_writes("/b/index.html", "Permission denied");
+  std::ostringstream out;
+  run_install("/b", files, out);
+  EXPECT_EQ(out.str(),
+            "An error occurred: cannot write '/b/index.html': Permission denied\n"
+            "An error occurred: cannot write '/b/index.html': Permission denied\n");
+  EXPECT_EQ(files.get("/b/index.html"), page);
+  EXPECT_EQ(files.get("/b/scripts.js"),
+            "toggleTesselOptions();" + code3() + "lumaraNumberInput.value = \"\";\n}\n});\n}\n" + code4() +
+                "}\n});\n}\n");
+}
+
+TEST(InstallRunMemory, PageThatIsNotUtf8IsLeftAsItWas) {
+  MemoryTextFiles files;
+  const std::string page = "<option value=\"Tremmel\">Tremmel</option> \n\x93\n";
+  files.put("/b/index.html", page);
+  files.put("/b/scripts.js", "");
+  std::ostringstream out;
+  run_install("/b", files, out);
+  EXPECT_EQ(out.str(),
+            "An error occurred: cannot decode '/b/index.html' as UTF-8: invalid byte at offset 42\n"
+            "An error occurred: cannot decode '/b/index.html' as UTF-8: invalid byte at offset 42\n"
+            "Target line 'toggleTesselOptions();' not found in file. Code not added.\n"
+            "Target line 'lumaraNumberInput.value = \"\";' not found in file. Code not added.\n");
+  EXPECT_EQ(files.get("/b/index.html"), page);
+  EXPECT_EQ(files.writes("/b/index.html"), 0);
+  EXPECT_EQ(files.writes("/b/scripts.js"), 0);
+}
+
+}  // namespace
+}  // namespace drovik::installer
