@@ -110,7 +110,7 @@ int real_main(int argc, char** argv) {
   HostOptions options;
   Runner runner;
   add_host_options(app, options);
-  for (AddCommand add : {&add_call_command, &add_install_command})
+  for (AddCommand add : {&add_call_command, &add_analysis_commands, &add_install_command})
     add(app, options, runner);
 
   try {
