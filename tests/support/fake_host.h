@@ -10,12 +10,21 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "arithmetic/number.h"
 #include "host/host_services.h"
+
+namespace drovik {
+
+// Lets GoogleTest print a Number in a failed check: 12 or 12.0.
+inline void PrintTo(const Number& n, std::ostream* os) { *os << orbisk::to_json_text(n.to_value()); }
+
+}  // namespace drovik
 
 namespace drovik::testing {
 
