@@ -396,8 +396,8 @@ TEST_F(LiveRunTest, MoneyArgumentsMustBeNumbers) {
     RunArguments args = args_;
     args.*c.field = c.value;
     expect_error([&] { play_live_run(host, args); }, ErrorKind::kType, c.message);
-    // Each is converted where the run first uses it, after the limits and the screen.
-    EXPECT_EQ(host.op_names(), (std::vector<std::string>{"max_bets", "screen_size"}));
+    // Checked before anything else, so a settings file would not yet be consumed.
+    EXPECT_EQ(host.op_names(), std::vector<std::string>{});
   }
 }
 

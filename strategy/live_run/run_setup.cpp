@@ -37,6 +37,16 @@ void read_screen(HostServices& host, SpinState& s) {
   s.screen_height = Number::from_value(size[1], "the screen height");
 }
 
+// A money argument that is not a number would fail the run only after the
+// settings file has been consumed; check the kinds first so that the
+// player's settings stay in the file.
+void check_money_kinds(const RunArguments& a) {
+  Number::from_value(a.base_unit, "base_unit");
+  Number::from_value(a.initial_balance, "initial_balance");
+  Number::from_value(a.goal, "goal");
+  Number::from_value(a.max_loss, "max_loss");
+}
+
 void round_money(const RunArguments& a, SpinState& s) {
   s.initial_balance = round2(Number::from_value(a.initial_balance, "initial_balance"));
   s.initial_balance_1 = s.balance = round2(s.initial_balance);
@@ -100,6 +110,7 @@ SpinState set_up_run(HostServices& host, const RunArguments& args, const EmptyRe
   s.currency = args.currency;
   s.to_addr = args.to_addr;
   s.version = args.version;
+  check_money_kinds(args);
   Value settings = resolved_settings(host, args.number, after_empty_read);
   TableLimits limits = host.max_bets(s.casino, s.table);
   s.max_straight_up = limits.at(0);
