@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -27,9 +28,10 @@ void create_folder(const fs::path& folder) {
 
 // Opens the file for writing and closes it at once, leaving it empty.
 void empty_file(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) throw file_error(std::strerror(errno), path);
-  if (std::fclose(f) != 0) throw file_error(std::strerror(errno), path);
+  std::ofstream f(path, std::ios::out | std::ios::trunc);
+  if (!f) throw file_error(std::strerror(errno), path);
+  f.close();
+  if (f.fail()) throw file_error(std::strerror(errno), path);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+# The project's dependencies, all from Debian's packages.
+#
+# A native build finds them through their CMake packages. A cross build for
+# Windows cannot use the build machine's /usr/include as a whole (its C
+# library headers would shadow mingw's), so the header-only libraries are
+# staged into the build tree and GoogleTest is built from Debian's sources.
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(stage "${CMAKE_BINARY_DIR}/third_party/include")
+  file(MAKE_DIRECTORY "${stage}")
+  file(COPY /usr/include/nlohmann /usr/include/CLI DESTINATION "${stage}")
+  file(COPY /usr/include/pcg_random.hpp /usr/include/pcg_extras.hpp /usr/include/pcg_uint128.hpp
+            /usr/include/httplib.h DESTINATION "${stage}")
+  add_library(nlohmann_json INTERFACE)
+  target_include_directories(nlohmann_json SYSTEM INTERFACE "${stage}")
+  add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
+  add_library(CLI11 INTERFACE)
+  target_include_directories(CLI11 SYSTEM INTERFACE "${stage}")
+  add_library(CLI11::CLI11 ALIAS CLI11)
+  add_library(drovik_third_party INTERFACE)
+  target_include_directories(drovik_third_party SYSTEM INTERFACE "${stage}")
+  target_link_libraries(drovik_third_party INTERFACE ws2_32)
+  find_package(Threads REQUIRED)
+  if(DROVIK_TESTS)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+    # Debian's sources define the GTest:: aliases themselves.
+  endif()
+  set(DROVIK_BENCHMARKS OFF)
+else()
+  find_package(nlohmann_json 3.10 REQUIRED)
+  find_package(CLI11 REQUIRED)
+  find_package(Threads REQUIRED)
+  add_library(drovik_third_party INTERFACE)
+  if(DROVIK_TESTS)
+    find_package(GTest REQUIRED)
+  endif()
+endif()
