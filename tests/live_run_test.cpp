@@ -20,6 +20,7 @@
 #include "orbisk/error.h"
 #include "settings/resolution.h"
 #include "support/fake_host.h"
+#include "support/portable.h"
 
 namespace drovik {
 namespace {
@@ -46,16 +47,16 @@ class ScopedEnv {
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value) {
-      setenv(name, value, 1);
+      testing::set_env(name, value);
     } else {
-      unsetenv(name);
+      testing::unset_env(name);
     }
   }
   ~ScopedEnv() {
     if (old_) {
-      setenv(name_, old_->c_str(), 1);
+      testing::set_env(name_, old_->c_str());
     } else {
-      unsetenv(name_);
+      testing::unset_env(name_);
     }
   }
 
@@ -462,10 +463,8 @@ TEST_F(LiveRunTest, HostFailuresPassThroughUnchanged) {
 class LiveRunSettingsTest : public LiveRunTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "drovik_live_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    appdata_.emplace("APPDATA", dir_.c_str());
+    dir_ = testing::make_temp_dir("drovik_live_");
+    appdata_.emplace("APPDATA", dir_.string().c_str());
     file_ = dir_ / "Quillfen_Roulette" / "form_data.txt";
     fs::create_directories(file_.parent_path());
     args_.max_loss = 0;  // the run ends before its first spin

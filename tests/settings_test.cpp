@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "support/fake_host.h"
+#include "support/portable.h"
 
 namespace drovik {
 namespace {
@@ -56,9 +57,7 @@ std::string read_file(const fs::path& path) {
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "drovik_settings_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = testing::make_temp_dir("drovik_settings_");
   }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
@@ -289,15 +288,15 @@ class HandOverTest : public TempDir {
   void SetUp() override {
     TempDir::SetUp();
     if (const char* old = std::getenv("APPDATA")) old_appdata_ = old;
-    setenv("APPDATA", dir_.c_str(), 1);
+    testing::set_env("APPDATA", dir_.string().c_str());
     folder_ = dir_ / "Quillfen_Roulette";
     file_ = folder_ / "form_data.txt";
   }
   void TearDown() override {
     if (old_appdata_) {
-      setenv("APPDATA", old_appdata_->c_str(), 1);
+      testing::set_env("APPDATA", old_appdata_->c_str());
     } else {
-      unsetenv("APPDATA");
+      testing::unset_env("APPDATA");
     }
     TempDir::TearDown();
   }
@@ -323,9 +322,9 @@ TEST_F(HandOverTest, PathsComeFromAppdata) {
 TEST_F(HandOverTest, UnsetAppdataIsFileErrorBeforeAnythingIsCreated) {
   for (bool empty : {false, true}) {
     if (empty) {
-      setenv("APPDATA", "", 1);
+      testing::set_env("APPDATA", "");
     } else {
-      unsetenv("APPDATA");
+      testing::unset_env("APPDATA");
     }
     expect_error([] { hand_over_settings(); }, ErrorKind::kFile,
                  "the environment variable APPDATA is not set: it names the folder that holds the "
@@ -344,7 +343,7 @@ TEST_F(HandOverTest, SettingsFoundAreConsumed) {
 
 TEST_F(HandOverTest, MissingParentsAreCreatedAndMissingFileFails) {
   fs::path appdata = dir_ / "a" / "b";
-  setenv("APPDATA", appdata.c_str(), 1);
+  testing::set_env("APPDATA", appdata.string().c_str());
   fs::path file = appdata / "Quillfen_Roulette" / "form_data.txt";
   expect_error([] { hand_over_settings(); }, ErrorKind::kFile,
                "No such file or directory: '" + file.string() + "'");
