@@ -1,0 +1,330 @@
+#include "form_server.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+#include "orbisk/value.h"
+
+namespace orbisk_sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLoopback = "127.0.0.1";
+
+const char* content_type_of(const fs::path& file) {
+  const std::string ext = file.extension().string();
+  if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
+  if (ext == ".js") return "text/javascript; charset=utf-8";
+  if (ext == ".css") return "text/css; charset=utf-8";
+  if (ext == ".json") return "application/json";
+  if (ext == ".png") return "image/png";
+  if (ext == ".svg") return "image/svg+xml";
+  return "application/octet-stream";
+}
+
+void plain(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text + "\n", "text/plain; charset=utf-8");
+}
+
+// The path's segments below the root, or nothing when one of them could
+// lead elsewhere: "..", "." , a backslash or a NUL.
+std::optional<fs::path> relative_request_path(const std::string& path) {
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos) return std::nullopt;
+  fs::path relative;
+  std::istringstream segments(path.substr(1));
+  for (std::string segment; std::getline(segments, segment, '/');) {
+    if (segment == ".." || segment == ".") return std::nullopt;
+    if (!segment.empty()) relative /= segment;
+  }
+  if (path.back() == '/') relative /= "index.html";
+  return relative;
+}
+
+// True when `inner` is `outer` or lies below it (both canonical).
+bool lies_within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
+    if (i == inner.end() || *i != *o) return false;
+  return true;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes one urlencoded name or value ('+' is a blank); nothing when a '%'
+// is not followed by two hex digits.
+std::optional<std::string> form_decode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] != '%') {
+      out += text[i];
+    } else {
+      if (i + 2 >= text.size()) return std::nullopt;
+      const int high = hex_digit(text[i + 1]), low = hex_digit(text[i + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+  }
+  return out;
+}
+
+// The form's fields as one JSON object of texts, or nothing when the body is
+// not a well-formed urlencoded form of UTF-8 texts.
+std::optional<orbisk::Value> parse_form(const std::string& body) {
+  orbisk::Value fields = orbisk::Value::object();
+  if (body.empty()) return fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(body.find('&', start), body.size());
+    const std::string_view pair(body.data() + start, end - start);
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string_view::npos || equals == 0) return std::nullopt;
+    auto name = form_decode(pair.substr(0, equals));
+    auto value = form_decode(pair.substr(equals + 1));
+    if (!name || !value) return std::nullopt;
+    if (!fields.contains(*name)) fields[*name] = *value;
+    if (end == body.size()) break;
+    start = end + 1;
+  }
+  try {
+    // A strict dump is the UTF-8 check of every name and value.
+    (void)fields.dump(-1, ' ', false, orbisk::Value::error_handler_t::strict);
+  } catch (const orbisk::Value::exception&) {
+    return std::nullopt;
+  }
+  return fields;
+}
+
+// True for application/x-www-form-urlencoded, with no charset or UTF-8.
+bool is_form_content_type(const std::string& header) {
+  std::string lowered;
+  for (char c : header)
+    if (c != ' ' && c != '\t') lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string type = lowered.substr(0, lowered.find(';'));
+  if (type != "application/x-www-form-urlencoded") return false;
+  const std::string params = lowered.find(';') == std::string::npos ? "" : lowered.substr(lowered.find(';'));
+  return params.empty() || params == ";charset=utf-8";
+}
+
+fs::path temporary_beside(const fs::path& target) {
+  std::random_device device;
+  return target.parent_path() /
+         ("." + target.filename().string() + ".tmp-" + std::to_string(device()) + std::to_string(device()));
+}
+
+std::runtime_error write_error(const fs::path& target, const std::string& why) {
+  return std::runtime_error("cannot write '" + target.string() + "': " + why);
+}
+
+#ifndef _WIN32
+
+// Replaces `target` by `text` through a temporary beside it that is synced
+// and renamed over it, keeping an existing file's permissions. Throws
+// std::runtime_error and leaves `target` as it was on failure.
+void replace_file(const fs::path& target, const std::string& text) {
+  if (target.has_parent_path()) fs::create_directories(target.parent_path());
+  const fs::path temp = temporary_beside(target);
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw write_error(target, std::strerror(errno));
+  bool ok = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    const auto error = write_error(target, std::strerror(errno));
+    ::unlink(temp.c_str());
+    throw error;
+  }
+}
+
+#else  // _WIN32: the same steps through the standard library.
+
+void replace_file(const fs::path& target, const std::string& text) {
+  if (target.has_parent_path()) fs::create_directories(target.parent_path());
+  const fs::path temp = temporary_beside(target);
+  std::error_code ec;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      fs::remove(temp, ec);
+      throw write_error(target, "write failed");
+    }
+  }
+  if (fs::exists(target, ec)) fs::permissions(temp, fs::status(target).permissions(), ec);
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    throw write_error(target, ec.message());
+  }
+}
+
+#endif  // _WIN32
+
+const char* kSavedPage =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Settings saved</title></head>\n"
+    "<body><p id=\"saved\">Settings saved.</p><p><a href=\"/\">Back to the settings</a></p></body>\n</html>\n";
+
+}  // namespace
+
+struct FormServer::Impl {
+  fs::path dir;
+  fs::path settings_file;
+  std::ostream& log;
+  std::mutex log_mutex;
+  std::mutex write_mutex;
+  httplib::Server server;
+  int port = -1;
+  std::thread thread;
+  std::atomic<bool> serving{false};
+
+  Impl(fs::path d, fs::path s, std::ostream& l) : dir(std::move(d)), settings_file(std::move(s)), log(l) {}
+
+  void say(const std::string& line) {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    log << "orbisk-sim form: " << line << std::endl;
+  }
+
+  void serve_file(const httplib::Request& req, httplib::Response& res) {
+    const auto relative = relative_request_path(req.path);
+    if (!relative) return refuse(req, res, 400, "Bad path");
+    std::error_code ec;
+    const fs::path root = fs::canonical(dir, ec);
+    const fs::path file = fs::canonical(root / *relative, ec);
+    if (ec || !fs::is_regular_file(file, ec)) return refuse(req, res, 404, "Not found");
+    if (!lies_within(file, root)) return refuse(req, res, 403, "Forbidden");
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) return refuse(req, res, 404, "Not found");
+    res.set_content(bytes.str(), content_type_of(file));
+  }
+
+  void save_form(const httplib::Request& req, httplib::Response& res) {
+    if (!is_form_content_type(req.get_header_value("Content-Type")))
+      return refuse(req, res, 415, "Expected a form (application/x-www-form-urlencoded)");
+    const auto fields = parse_form(req.body);
+    if (!fields) return refuse(req, res, 400, "Malformed form");
+    try {
+      std::lock_guard<std::mutex> lock(write_mutex);
+      replace_file(settings_file, fields->dump());
+    } catch (const std::exception& e) {
+      say(std::string("could not save the settings: ") + e.what());
+      return plain(res, 500, "Could not save the settings");
+    }
+    say("saved " + std::to_string(fields->size()) + " fields to " + settings_file.string());
+    res.set_content(kSavedPage, "text/html; charset=utf-8");
+  }
+
+  void refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
+    say("refused " + req.method + " " + req.path + ": " + std::to_string(status) + " " + why);
+    plain(res, status, why);
+  }
+
+  void route() {
+    // SO_REUSEADDR only: httplib's default SO_REUSEPORT would let a second
+    // server take the same port and share its requests without an error.
+    server.set_socket_options([](socket_t sock) {
+      int yes = 1;
+#ifdef _WIN32
+      ::setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof(yes));
+#else
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+#endif
+    });
+    server.set_payload_max_length(kMaxBodyBytes);
+    server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_file(req, res); });
+    server.Post("/submit", [this](const httplib::Request& req, httplib::Response& res) { save_form(req, res); });
+  }
+};
+
+FormServer::FormServer(fs::path dir, fs::path settings_file, std::ostream& log)
+    : impl_(std::make_unique<Impl>(std::move(dir), std::move(settings_file), log)) {
+  impl_->route();
+}
+
+FormServer::~FormServer() { stop(); }
+
+void FormServer::bind(int port) {
+  const int bound = port == 0 ? impl_->server.bind_to_any_port(kLoopback)
+                              : (impl_->server.bind_to_port(kLoopback, port) ? port : -1);
+  if (bound < 0) throw std::runtime_error("cannot listen on " + std::string(kLoopback) + ":" + std::to_string(port));
+  impl_->port = bound;
+}
+
+int FormServer::port() const { return impl_->port; }
+
+void FormServer::run() {
+  impl_->serving = true;
+  impl_->server.listen_after_bind();
+  impl_->serving = false;
+}
+
+void FormServer::start() {
+  impl_->serving = true;
+  impl_->thread = std::thread([this] {
+    impl_->server.listen_after_bind();
+    impl_->serving = false;
+  });
+}
+
+void FormServer::stop() {
+  // The server only takes a stop once its loop runs; the loop starts at once
+  // after start(), so this wait is short.
+  while (impl_->serving && !impl_->server.is_running()) std::this_thread::yield();
+  impl_->server.stop();
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+int serve_form(const fs::path& dir, int port, const fs::path& settings_file, std::ostream& log) {
+  FormServer server(dir, settings_file, log);
+  try {
+    server.bind(port);
+  } catch (const std::exception& e) {
+    log << "orbisk-sim form: " << e.what() << std::endl;
+    return 1;
+  }
+  log << "orbisk-sim form: serving " << dir.string() << " at http://" << kLoopback << ":" << server.port()
+      << "/ (settings go to " << settings_file.string() << ")" << std::endl;
+  server.run();
+  return 0;
+}
+
+}  // namespace orbisk_sim

@@ -1,0 +1,64 @@
+// The stand-in for the host's settings form: a small web server on the
+// loopback interface that serves the form's folder and saves each submitted
+// form as the host's settings file.
+//
+// GET serves files inside the folder only ("/" is index.html): a path with a
+// ".." segment gets 400, a path that leads out of the folder through a
+// symbolic link 403, anything else that is not a file there 404. POST
+// /submit takes a form (application/x-www-form-urlencoded, UTF-8) and
+// replaces the settings file atomically by one JSON object holding every
+// field as a text, in the order sent; a name sent twice keeps its first
+// value. A body that is not such a form gets 400 (415 for another content
+// type), a request over the size bound 413; none of them changes the file.
+#ifndef ORBISK_SIM_FORM_SERVER_H_
+#define ORBISK_SIM_FORM_SERVER_H_
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+namespace orbisk_sim {
+
+class FormServer {
+ public:
+  // The largest request body accepted.
+  static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+
+  // Serves `dir` and saves forms into `settings_file`; one line per event
+  // goes to `log`. Nothing listens before bind().
+  FormServer(std::filesystem::path dir, std::filesystem::path settings_file, std::ostream& log);
+  ~FormServer();  // stops the server if it still runs
+  FormServer(const FormServer&) = delete;
+  FormServer& operator=(const FormServer&) = delete;
+
+  // Binds 127.0.0.1 at `port`, or at a free port for 0. Throws
+  // std::runtime_error when the port cannot be had.
+  void bind(int port);
+
+  // The bound port. REQUIRES: bind() succeeded.
+  int port() const;
+
+  // Serves until stop() is called from another thread. REQUIRES: bound.
+  void run();
+
+  // Serves on a thread of its own until stop(). REQUIRES: bound.
+  void start();
+
+  // Stops serving and waits for the server's threads. Safe to call twice.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Serves `dir` on 127.0.0.1:`port` (0: any free port) until the process ends,
+// logging the address first. Returns 1 (after logging why) when the port
+// cannot be had, 0 when the server was stopped.
+int serve_form(const std::filesystem::path& dir, int port, const std::filesystem::path& settings_file,
+               std::ostream& log);
+
+}  // namespace orbisk_sim
+
+#endif  // ORBISK_SIM_FORM_SERVER_H_
