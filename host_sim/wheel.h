@@ -1,8 +1,10 @@
-// The reference host's roulette wheel: a seeded PCG32 with an unbiased
-// bounded draw, behind an optional script of outcomes.
+// The reference host's roulette wheel and random source: seeded PCG32
+// generators with unbiased bounded draws, and an optional script of outcomes
+// that the wheel plays first.
 #ifndef ORBISK_SIM_WHEEL_H_
 #define ORBISK_SIM_WHEEL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -13,36 +15,52 @@ namespace orbisk_sim {
 
 class Wheel {
  public:
-  // Seeded with `seed`, or from the operating system when none is given.
-  // With a script, draws take its outcomes in order and fail once it is
-  // used up.
-  Wheel(std::optional<std::uint64_t> seed, std::optional<std::vector<std::int64_t>> script);
+  // Seeded with `seed`, or from std::random_device when none is given. The
+  // wheel and the random source are two streams of the seed, so the
+  // outcomes do not depend on how often the random source is used. With a
+  // script, draw() takes its outcomes in order and fails once it is used up.
+  explicit Wheel(std::optional<std::uint64_t> seed = std::nullopt,
+                 std::optional<std::vector<std::int64_t>> script = std::nullopt);
 
-  // One outcome 0..36. Throws a host error "wheel script exhausted" when a
-  // script was given and is used up.
+  // One outcome 0..36, each with probability 1/37 (or the next scripted
+  // one). Throws orbisk::Error::host("wheel script exhausted") when a script
+  // was given and is used up.
   std::int64_t draw() {
-    if (scripted_) return next_scripted();
-    return static_cast<std::int64_t>(below(37));
+    if (scripted_) [[unlikely]]
+      return next_scripted();
+    return static_cast<std::int64_t>(bounded32(wheel_, kPockets));
   }
 
-  // A uniform draw from 0 .. n-1 (n > 0), by Lemire's multiply-and-reject.
-  std::uint32_t below(std::uint32_t n) {
-    std::uint64_t m = static_cast<std::uint64_t>(rng_()) * n;
+  // A uniform draw from 0 .. n-1 of the random source. Throws a host error
+  // for n == 0.
+  std::uint64_t below(std::uint64_t n);
+
+  // True when a script was given; the count of its outcomes not yet drawn.
+  bool scripted() const { return scripted_; }
+  std::size_t script_left() const { return script_.size() - next_; }
+
+ private:
+  static constexpr std::uint32_t kPockets = 37;
+
+  // Lemire's multiply-and-shift, rejecting the few low products that would
+  // favour some results. REQUIRES: n > 0.
+  static std::uint32_t bounded32(pcg32& rng, std::uint32_t n) {
+    std::uint64_t m = static_cast<std::uint64_t>(rng()) * n;
     auto low = static_cast<std::uint32_t>(m);
-    if (low < n) {
-      std::uint32_t threshold = static_cast<std::uint32_t>(-n) % n;
+    if (low < n) [[unlikely]] {
+      const std::uint32_t threshold = static_cast<std::uint32_t>(-n) % n;
       while (low < threshold) {
-        m = static_cast<std::uint64_t>(rng_()) * n;
+        m = static_cast<std::uint64_t>(rng()) * n;
         low = static_cast<std::uint32_t>(m);
       }
     }
     return static_cast<std::uint32_t>(m >> 32);
   }
 
- private:
   std::int64_t next_scripted();
 
-  pcg32 rng_;
+  pcg32 wheel_;
+  pcg32 random_;
   bool scripted_ = false;
   std::vector<std::int64_t> script_;
   std::size_t next_ = 0;

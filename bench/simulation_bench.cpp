@@ -1,0 +1,193 @@
+// Simulated runs per spin against a floor that only draws the same outcomes
+// through the same virtual spin_wheel.
+//
+//   build-sim/bin/simulation_bench
+//
+// BM_Floor/W draws exactly as many outcomes as BM_Percentage/W plays
+// spins, through HostServices::spin_wheel of a host whose wheel is the
+// reference host's Wheel; the ratio of their ns_per_spin is the cost of the
+// strategy itself. BM_WheelDraw is the bare wheel, without the virtual call.
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "host/host_services.h"
+#include "simulation/simulator.h"
+#include "simulation/spin_step.h"
+#include "wheel.h"
+
+namespace drovik {
+namespace {
+
+// A host with a seeded wheel and the table limits of 1000, ..., 10000; every
+// other operation fails.
+class WheelHost : public HostServices {
+ public:
+  explicit WheelHost(std::uint64_t seed) : wheel_(seed) {}
+  std::uint64_t spins = 0;
+
+  std::int64_t spin_wheel() override {
+    ++spins;
+    return wheel_.draw();
+  }
+  TableLimits max_bets(const Value&, const Value&) override {
+    TableLimits t;
+    for (double v : {1000.0, 2000.0, 3000.0, 4000.0, 5000.0, 10000.0}) t.value[t.count++] = v;
+    return t;
+  }
+  Value get_base_units(const Value&, const Value&, const Value&) override {
+    return Value::array({0.1, 0.2, 0.5, 1, 2, 5, 10, 25});
+  }
+
+  bool is_light(const Value&, const Value&) override { fail(); }
+  void mute(const Value&, const Value&) override { fail(); }
+  void speak_message() override { fail(); }
+  bool can_I_bet(const Value&, const Value&) override { fail(); }
+  bool bet_time_closed(const Value&, const Value&) override { fail(); }
+  Value result_check(const Value&, const Value&, const Value&) override { fail(); }
+  void click_at(const Value&, const Value&) override { fail(); }
+  Value find_best_combination(const Value&, const Value&, const Value&, const Value&,
+                              const Value&) override {
+    fail();
+  }
+  void click_at_base_unit(const Value&, const Value&, const Value&, const Value&, const Value&,
+                          const Value&, const Value&) override {
+    fail();
+  }
+  void click_on_twelve(const Value&, const Value&, const Value&) override { fail(); }
+  void click_on_number(const Value&, const Value&, const Value&) override { fail(); }
+  void click_at_repeat(const Value&, const Value&, const Value&, const Value&) override { fail(); }
+  void click_at_double(const Value&, const Value&, const Value&, const Value&) override { fail(); }
+  Value format_time(const Value&) override { fail(); }
+  void save_balance(const Value&) override { fail(); }
+  void save_data(const Value&) override { fail(); }
+  void send_email(const Value&, const Value&) override { fail(); }
+  std::unique_ptr<LiveGraph> make_live_graph(const Value&, const Value&, const Value&,
+                                             const Value&) override {
+    fail();
+  }
+  Value screen_size() override { fail(); }
+  double now() override { fail(); }
+  void sleep(double) override { fail(); }
+  Date today() override { fail(); }
+  std::uint64_t random_below(std::uint64_t n) override { return wheel_.below(n); }
+
+ private:
+  [[noreturn]] static void fail() { throw std::logic_error("not used by the benchmark"); }
+  orbisk_sim::Wheel wheel_;
+};
+
+struct Workload {
+  double base, balance, goal, loss;
+};
+const Workload kWorkloads[] = {{1, 100, 50, 100}, {1, 1000, 200, 1000}, {0.1, 1000, 100, 1000}};
+constexpr std::uint64_t kSeed = 2026;
+
+std::unique_ptr<SimParams> params(const Workload& w) {
+  auto p = std::make_unique<SimParams>();
+  make_sim_params(w.base, w.balance, w.goal, w.loss, *p);
+  return p;
+}
+
+// The spins of one percentage of workload i with the benchmark's seed.
+std::uint64_t spins_of(std::size_t i) {
+  static std::map<std::size_t, std::uint64_t> known;
+  auto it = known.find(i);
+  if (it != known.end()) return it->second;
+  WheelHost host(kSeed);
+  success_percentage(host, *params(kWorkloads[i]));
+  return known[i] = host.spins;
+}
+
+void per_spin(benchmark::State& state, std::uint64_t spins) {
+  state.counters["ns_per_spin"] =
+      benchmark::Counter(static_cast<double>(spins), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(static_cast<std::int64_t>(spins));
+}
+
+void BM_Percentage(benchmark::State& state) {
+  const auto i = static_cast<std::size_t>(state.range(0));
+  auto p = params(kWorkloads[i]);
+  WheelHost host(kSeed);
+  double percentage = 0;
+  for (auto _ : state) {
+    percentage = success_percentage(host, *p);
+    benchmark::DoNotOptimize(percentage);
+  }
+  state.counters["percent"] = percentage;
+  per_spin(state, host.spins);
+}
+BENCHMARK(BM_Percentage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_Floor(benchmark::State& state) {
+  const auto i = static_cast<std::size_t>(state.range(0));
+  const std::uint64_t n = spins_of(i);
+  WheelHost host(kSeed);
+  HostServices* services = &host;
+  benchmark::DoNotOptimize(services);  // keeps the call virtual
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    for (std::uint64_t k = 0; k < n; ++k) sum += services->spin_wheel();
+    benchmark::DoNotOptimize(sum);
+  }
+  per_spin(state, host.spins);
+}
+BENCHMARK(BM_Floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_OptimalBaseUnit(benchmark::State& state) {
+  WheelHost host(kSeed);
+  std::ostringstream sink;
+  std::streambuf* out = std::cout.rdbuf(sink.rdbuf());
+  Value best;
+  for (auto _ : state) {
+    best = drovik_optimal_base_unit(host, "Stake_us", "StakeUs Roulette", "USD", 1000, 100, 1000);
+    benchmark::DoNotOptimize(best);
+    sink.str("");
+  }
+  std::cout.rdbuf(out);
+  state.counters["best"] = best[0].get<double>();
+  state.counters["percent"] = best[1].get<double>();
+  per_spin(state, host.spins);
+}
+BENCHMARK(BM_OptimalBaseUnit)->Unit(benchmark::kMillisecond);
+
+void BM_OptimalFloor(benchmark::State& state) {
+  std::uint64_t n = 0;
+  {
+    WheelHost calibrate(kSeed);
+    std::ostringstream sink;
+    std::streambuf* out = std::cout.rdbuf(sink.rdbuf());
+    drovik_optimal_base_unit(calibrate, "Stake_us", "StakeUs Roulette", "USD", 1000, 100, 1000);
+    std::cout.rdbuf(out);
+    n = calibrate.spins;
+  }
+  WheelHost host(kSeed);
+  HostServices* services = &host;
+  benchmark::DoNotOptimize(services);
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    for (std::uint64_t k = 0; k < n; ++k) sum += services->spin_wheel();
+    benchmark::DoNotOptimize(sum);
+  }
+  per_spin(state, host.spins);
+}
+BENCHMARK(BM_OptimalFloor)->Unit(benchmark::kMillisecond);
+
+void BM_WheelDraw(benchmark::State& state) {
+  orbisk_sim::Wheel wheel(kSeed);
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    sum += wheel.draw();
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_WheelDraw);
+
+}  // namespace
+}  // namespace drovik
+
+BENCHMARK_MAIN();

@@ -1,0 +1,395 @@
+#include "simulation/exact_percentage.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <queue>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orbisk/error.h"
+#include "simulation/simulator.h"
+#include "simulation/state_index.h"
+
+namespace drovik {
+namespace {
+
+constexpr int kOutcomes = 37;
+// The iteration stops when less probability than this is still under way.
+constexpr double kSettled = 1e-15;
+// Probability left on a state of a cycle is passed on again only above this;
+// what stays behind is counted in the error bound.
+constexpr double kNegligible = 1e-24;
+constexpr int kMaxPasses = 1000000;
+// The round of every thousandth reset state reports progress.
+constexpr std::uint64_t kProgressEvery = 1024;
+
+// The bits of x as a key; 0.0 and -0.0 behave alike and share one key.
+std::uint64_t key_of(double x) { return std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x); }
+
+std::string count_text(double n) {
+  if (n < 1e18) return std::to_string(static_cast<std::uint64_t>(std::ceil(n)));
+  return orbisk::describe(orbisk::Value(n));
+}
+
+[[noreturn]] void fail_too_many(double needed, std::uint64_t limit) {
+  throw orbisk::Error::invalid_value(
+      "the exact probability needs about " + count_text(needed) + " states, more than the limit of " +
+      std::to_string(limit) + "; the sampled percentage (Drovik_Percentage) estimates it instead");
+}
+
+// Where a destination of an outcome lies.
+enum class Dest : std::uint8_t { kNode, kReset, kYes, kNo };
+
+struct Edge {
+  std::uint32_t index = 0;  // the node or reset state
+  std::uint8_t count = 0;   // outcomes that lead there
+  Dest dest = Dest::kNode;
+};
+
+// Where the round of one reset state leads, per unit of probability.
+struct Row {
+  double yes = 0, no = 0;
+  double left_behind = 0;  // under kNegligible on a cycle; counted as unknown
+  double leave = 0;        // all but the way back to the same reset state
+  std::uint64_t exit_begin = 0;
+  std::uint32_t exit_count = 0;
+};
+
+// The outcomes 0..36 grouped by their facts at one level: one outcome of
+// each group and the group's size.
+struct OutcomeClasses {
+  static constexpr int kMax = 8;  // three yes-or-no facts
+  std::int64_t outcome[kMax] = {};
+  std::uint8_t size[kMax] = {};
+  int count = 0;
+};
+
+OutcomeClasses outcome_classes(const Level& v) {
+  OutcomeClasses out;
+  OutcomeFacts facts[OutcomeClasses::kMax];
+  for (int outcome = 0; outcome < kOutcomes; ++outcome) {
+    const OutcomeFacts f = outcome_facts(outcome, v);
+    int c = 0;
+    while (c < out.count && !(facts[c] == f)) ++c;
+    if (c == out.count) {
+      facts[c] = f;
+      out.outcome[c] = outcome;
+      ++out.count;
+    }
+    ++out.size[c];
+  }
+  return out;
+}
+
+// The reachable reset states and their rounds.
+class Chain {
+ public:
+  Chain(const SimParams& p, const RunLimits& limits, const ExactProgressFn& progress,
+        std::uint64_t max_states)
+      : p_(p), limits_(limits), progress_(progress), max_states_(max_states) {
+    classes_.reserve(static_cast<std::size_t>(p.level_count));
+    for (int l = 0; l < p.level_count; ++l) classes_.push_back(outcome_classes(p.levels[l]));
+  }
+
+  // Works out the round of every reset state reachable from `start`.
+  void explore(const SimState& start);
+
+  // Passes the start's probability along the rounds until it has settled.
+  ExactResult settle() const;
+
+ private:
+  struct Node {
+    SimState state;
+    double pending = 0;  // probability that has arrived and not been passed on
+    std::uint32_t edge_begin = 0;
+    std::uint8_t edge_count = 0;
+    std::uint8_t self_count = 0;  // outcomes that leave the state as it is
+    bool expanded = false;
+    bool queued = false;
+  };
+  struct Queued {
+    int losses;
+    double balance;
+    std::uint32_t index;
+    // Losses never fall within a round; most hits raise the balance.
+    bool operator>(const Queued& o) const {
+      return losses != o.losses ? losses > o.losses : balance > o.balance;
+    }
+  };
+
+  void work_out_round(std::uint32_t reset);
+  void expand(std::uint32_t i);
+  void pass_on(std::uint32_t i);
+  void queue(std::uint32_t i);
+  std::uint32_t node_index(const SimState& s);
+  std::uint32_t reset_index(const SimState& s);
+  void check_size() const;
+  double reset_candidates() const;
+
+  const SimParams& p_;
+  const RunLimits limits_;
+  const ExactProgressFn& progress_;
+  const std::uint64_t max_states_;
+  std::uint64_t states_ = 0;
+  double candidates_ = 1;                // room for reset states (reset_candidates)
+  std::vector<OutcomeClasses> classes_;  // per level
+
+  StateIndex reset_keys_;
+  std::vector<SimState> resets_;
+  std::vector<Row> rows_;
+  std::vector<std::uint32_t> exit_target_;
+  std::vector<double> exit_weight_;
+
+  // The round being worked out.
+  StateIndex node_keys_;
+  std::vector<Node> nodes_;
+  std::vector<Edge> edges_;
+  std::vector<std::pair<std::uint32_t, double>> exits_;
+  std::priority_queue<Queued, std::vector<Queued>, std::greater<>> queue_;
+  double yes_ = 0, no_ = 0;
+};
+
+void Chain::explore(const SimState& start) {
+  reset_index(start);
+  candidates_ = reset_candidates();
+  for (std::uint32_t r = 0; r < resets_.size(); ++r) {
+    work_out_round(r);
+    if (progress_ && ((r + 1) % kProgressEvery == 0 || r + 1 == resets_.size()))
+      progress_(ExactProgress{states_, resets_.size(), r + 1});
+  }
+}
+
+// How many reset states the balances between the loss limit and the goal
+// leave room for, on the grid of whole cents that the stakes move on.
+double Chain::reset_candidates() const {
+  const Level& first = p_.levels[0];
+  if (!resets_[0].tracked || !first.in_cents) return 1;
+  std::int64_t step_cents = std::gcd(first.win_zero_cents / 36, first.win_dozen_cents / 3);
+  double span = p_.target - (p_.floor + first.amount);
+  if (!(span > 0) || step_cents <= 0) return 1;
+  return std::floor(span * 100 / static_cast<double>(step_cents)) + 1;
+}
+
+void Chain::check_size() const {
+  // The rounds worked out, the one under way and the reset states waiting.
+  const std::uint64_t known = states_ + nodes_.size() + (resets_.size() - rows_.size());
+  const double limit = static_cast<double>(max_states_);
+  const double per_round = static_cast<double>(states_ + nodes_.size()) /
+                           static_cast<double>(rows_.size() + 1);
+  const double rounds = std::max(static_cast<double>(resets_.size()), candidates_);
+  // Every reset state's round is about as large as the first: when the
+  // first alone shows that the balances would need far too many, say so at
+  // once rather than at the limit.
+  if (rows_.empty() && per_round * rounds > 4 * limit) fail_too_many(per_round * rounds, max_states_);
+  if (known > max_states_) fail_too_many(std::max(static_cast<double>(known), per_round * rounds), max_states_);
+}
+
+std::uint32_t Chain::reset_index(const SimState& s) {
+  auto fresh = static_cast<std::uint32_t>(resets_.size());
+  std::uint32_t i = reset_keys_.find_or_add(key_of(s.balance), key_of(s.reference), fresh);
+  if (i == fresh) {
+    resets_.push_back(s);
+    check_size();
+  }
+  return i;
+}
+
+std::uint32_t Chain::node_index(const SimState& s) {
+  auto fresh = static_cast<std::uint32_t>(nodes_.size());
+  std::uint32_t i =
+      node_keys_.find_or_add(key_of(s.balance), static_cast<std::uint64_t>(s.losses), fresh);
+  if (i == fresh) {
+    nodes_.push_back(Node{s});
+    check_size();
+  }
+  return i;
+}
+
+void Chain::queue(std::uint32_t i) {
+  Node& n = nodes_[i];
+  n.queued = true;
+  queue_.push(Queued{n.state.losses, n.state.balance, i});
+}
+
+void Chain::work_out_round(std::uint32_t reset) {
+  nodes_.clear();
+  edges_.clear();
+  exits_.clear();
+  node_keys_.clear();
+  yes_ = no_ = 0;
+  const SimState root = resets_[reset];
+  node_keys_.find_or_add(key_of(root.balance), static_cast<std::uint64_t>(root.losses), 0);
+  nodes_.push_back(Node{root, 1.0});
+  queue(0);
+  while (!queue_.empty()) {
+    std::uint32_t i = queue_.top().index;
+    queue_.pop();
+    nodes_[i].queued = false;
+    pass_on(i);
+  }
+  Row row;
+  row.yes = yes_;
+  row.no = no_;
+  for (const Node& n : nodes_) row.left_behind += n.pending;
+  row.leave = row.yes + row.no + row.left_behind;
+  std::sort(exits_.begin(), exits_.end());
+  row.exit_begin = exit_target_.size();
+  for (std::size_t k = 0; k < exits_.size();) {
+    std::uint32_t target = exits_[k].first;
+    double weight = 0;
+    for (; k < exits_.size() && exits_[k].first == target; ++k) weight += exits_[k].second;
+    if (target == reset) continue;  // the way back: only the others count
+    exit_target_.push_back(target);
+    exit_weight_.push_back(weight);
+    row.leave += weight;
+    ++row.exit_count;
+  }
+  rows_.push_back(row);
+  states_ += nodes_.size();
+}
+
+void Chain::pass_on(std::uint32_t i) {
+  if (!nodes_[i].expanded) expand(i);
+  Node& n = nodes_[i];
+  double mass = n.pending;
+  n.pending = 0;
+  if (n.self_count > 0) mass = mass * kOutcomes / (kOutcomes - n.self_count);
+  const std::uint32_t begin = n.edge_begin, end = n.edge_begin + n.edge_count;
+  for (std::uint32_t k = begin; k < end; ++k) {
+    const Edge e = edges_[k];
+    const double w = mass * e.count / kOutcomes;
+    switch (e.dest) {
+      case Dest::kNode: {
+        Node& to = nodes_[e.index];
+        to.pending += w;
+        if (!to.queued && (!to.expanded || to.pending > kNegligible)) queue(e.index);
+        break;
+      }
+      case Dest::kReset: exits_.emplace_back(e.index, w); break;
+      case Dest::kYes: yes_ += w; break;
+      case Dest::kNo: no_ += w; break;
+    }
+  }
+}
+
+void Chain::expand(std::uint32_t i) {
+  const SimState s = nodes_[i].state;
+  // Outcomes with equal facts lead to equal states: step() plays one of each.
+  const OutcomeClasses& classes = classes_[s.losses];
+  SimState distinct[OutcomeClasses::kMax];
+  std::uint8_t counts[OutcomeClasses::kMax] = {};
+  int found = 0;
+  for (int c = 0; c < classes.count; ++c) {
+    const SimState t = step(s, classes.outcome[c], p_);
+    int k = 0;
+    while (k < found && !(key_of(distinct[k].balance) == key_of(t.balance) &&
+                          distinct[k].reference == t.reference && distinct[k].losses == t.losses))
+      ++k;
+    if (k == found) distinct[found++] = t;
+    counts[k] = static_cast<std::uint8_t>(counts[k] + classes.size[c]);
+  }
+  nodes_[i].edge_begin = static_cast<std::uint32_t>(edges_.size());
+  for (int k = 0; k < found; ++k) {
+    const SimState& t = distinct[k];
+    Edge e;
+    e.count = counts[k];
+    if (!continues(t, p_, limits_)) {
+      e.dest = succeeded(t, p_) ? Dest::kYes : Dest::kNo;
+    } else if (t.losses == 0 && t.balance == t.reference) {
+      // Only a reset leaves the run at its reference balance with no losses.
+      e.dest = Dest::kReset;
+      e.index = reset_index(t);
+    } else {
+      e.index = node_index(t);
+      if (e.index == i) {
+        nodes_[i].self_count = e.count;
+        continue;
+      }
+    }
+    edges_.push_back(e);
+  }
+  Node& done = nodes_[i];  // node_index may have moved the nodes
+  done.edge_count = static_cast<std::uint8_t>(edges_.size() - done.edge_begin);
+  done.expanded = true;
+}
+
+ExactResult Chain::settle() const {
+  const std::size_t count = resets_.size();
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  // Resets mostly lead to higher balances: taking them from the lowest up
+  // passes most of the probability on within one pass.
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return resets_[a].balance < resets_[b].balance; });
+  std::vector<double> pending(count, 0.0);
+  pending[0] = 1.0;
+  double yes = 0, unknown = 0, under_way = 1.0;
+  for (int pass = 0; under_way >= kSettled; ++pass) {
+    if (pass == kMaxPasses)
+      throw orbisk::Error::invalid_value("the exact probability does not settle: after " +
+                                         std::to_string(kMaxPasses) + " passes " +
+                                         orbisk::describe(orbisk::Value(under_way)) +
+                                         " of it is still under way");
+    for (std::uint32_t r : order) {
+      const double mass = pending[r];
+      if (mass == 0) continue;
+      pending[r] = 0;
+      const Row& row = rows_[r];
+      if (!(row.leave > 0))
+        throw orbisk::Error::invalid_value(
+            "the run never ends from a balance of " +
+            orbisk::describe(orbisk::Value(resets_[r].balance)));
+      const double f = mass / row.leave;
+      yes += f * row.yes;
+      unknown += f * row.left_behind;
+      for (std::uint64_t k = row.exit_begin; k < row.exit_begin + row.exit_count; ++k)
+        pending[exit_target_[k]] += f * exit_weight_[k];
+    }
+    under_way = std::accumulate(pending.begin(), pending.end(), 0.0);
+  }
+  const double open = under_way + unknown;
+  ExactResult out;
+  out.percentage = 100.0 * (yes + open / 2);
+  out.error_bound = 100.0 * open / 2;
+  out.states = states_;
+  out.resets = count;
+  return out;
+}
+
+}  // namespace
+
+ExactResult exact_success(const SimParams& p, const RunLimits& limits,
+                          const ExactProgressFn& progress, std::uint64_t max_states) {
+  const SimState start = start_state(p);
+  ExactResult out;
+  if (!continues(start, p, limits)) {
+    out.percentage = succeeded(start, p) ? 100.0 : 0.0;
+    return out;
+  }
+  check_stakes(p);
+  auto chain = std::make_unique<Chain>(p, limits, progress, max_states);
+  chain->explore(start);
+  return chain->settle();
+}
+
+ExactResult exact_percentage(HostServices& host, const orbisk::Value& base_unit,
+                             const orbisk::Value& initial_balance, const orbisk::Value& goal,
+                             const orbisk::Value& max_loss, const ExactProgressFn& progress) {
+  auto p = std::make_unique<SimParams>();
+  make_sim_params(money_arg(base_unit, "base_unit"), money_arg(initial_balance, "initial_balance"),
+                  money_arg(goal, "goal"), money_arg(max_loss, "max_loss"), *p);
+  const RunLimits limits = sim_table_limits(host);
+  return exact_success(*p, limits, progress);
+}
+
+orbisk::Value drovik_exact_percentage(HostServices& host, const orbisk::Value& base_unit,
+                                      const orbisk::Value& initial_balance, const orbisk::Value& goal,
+                                      const orbisk::Value& max_loss) {
+  return exact_percentage(host, base_unit, initial_balance, goal, max_loss).percentage;
+}
+
+}  // namespace drovik

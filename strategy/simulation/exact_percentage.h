@@ -1,0 +1,75 @@
+// The exact success probability of a run on a fair wheel (every outcome
+// 0..36 with probability 1/37), as an absorbing Markov chain over the run's
+// states (balance, reference balance, losses) whose every transition is one
+// outcome played with step() of spin_step.h.
+//
+// Method. A reset puts the run in a state (b, b, 0); between two resets the
+// losses only climb (a miss) or stay (a hit that does not reset), so the
+// states that share a reference balance form one "round". For every reset
+// state reachable from the start, the round that begins there is worked out
+// once by passing probability forward through it, in order of losses and
+// balance, into where it ends: the goal, the loss or table limits, or the
+// reset states it leads to. The probabilities of the reset states are then
+// settled by passing the start's probability along those rounds until less
+// than 1e-15 of it is still under way. The answer carries that remainder as
+// its error bound.
+//
+// Cost. Time is about 37 steps per state; memory about 60 bytes per state of
+// the largest round plus 12 bytes per way out of every round. Above
+// kMaxExactStates states (a few GB of work at most) the computation fails
+// with an invalid-value error that says how many states it would need.
+#ifndef DROVIK_SIMULATION_EXACT_PERCENTAGE_H_
+#define DROVIK_SIMULATION_EXACT_PERCENTAGE_H_
+
+#include <cstdint>
+#include <functional>
+
+#include "host/host_services.h"
+#include "orbisk/value.h"
+#include "simulation/spin_step.h"
+
+namespace drovik {
+
+// The most states the exact computation works out.
+inline constexpr std::uint64_t kMaxExactStates = 40000000;
+
+struct ExactResult {
+  double percentage = 0;     // 100 x the probability of "yes"
+  double error_bound = 0;    // |percentage - the exact value| is at most this (in percent)
+  std::uint64_t states = 0;  // reachable states in which the run spins
+  std::uint64_t resets = 0;  // of them, the start and the states right after a reset
+};
+
+// How far a long computation has come; states and resets grow as they are
+// found, rounds_done counts the reset states whose round is worked out.
+struct ExactProgress {
+  std::uint64_t states = 0;
+  std::uint64_t resets = 0;
+  std::uint64_t rounds_done = 0;
+};
+using ExactProgressFn = std::function<void(const ExactProgress&)>;
+
+// The exact success percentage of runs with params `p` at the given table
+// limits. Calls `progress`, when given, now and then. Throws an
+// invalid-value error when the run would need more than max_states states,
+// and the error of check_stakes.
+ExactResult exact_success(const SimParams& p, const RunLimits& limits,
+                          const ExactProgressFn& progress = {},
+                          std::uint64_t max_states = kMaxExactStates);
+
+// As Drovik_Exact_Percentage, with the state count: takes the money
+// arguments (type errors name them) and asks the host once for the limits of
+// the simulated table, as a run does.
+ExactResult exact_percentage(HostServices& host, const orbisk::Value& base_unit,
+                             const orbisk::Value& initial_balance, const orbisk::Value& goal,
+                             const orbisk::Value& max_loss, const ExactProgressFn& progress = {});
+
+// Drovik_Exact_Percentage(base_unit, initial_balance, goal, max_loss): the
+// exact percentage, a real from 0 to 100.
+orbisk::Value drovik_exact_percentage(HostServices& host, const orbisk::Value& base_unit,
+                                      const orbisk::Value& initial_balance, const orbisk::Value& goal,
+                                      const orbisk::Value& max_loss);
+
+}  // namespace drovik
+
+#endif  // DROVIK_SIMULATION_EXACT_PERCENTAGE_H_

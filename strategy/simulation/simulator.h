@@ -1,0 +1,72 @@
+// Simulated runs of the strategy: one run, the success percentage over
+// 10,000 runs, and the best of the host's base units.
+//
+// A run asks the host once for the limits of the fixed table "Stake_us" /
+// "StakeUs Roulette" and once per spin for an outcome; the rules of a spin
+// are those of spin_step.h. Host failures pass through unchanged.
+#ifndef DROVIK_SIMULATION_SIMULATOR_H_
+#define DROVIK_SIMULATION_SIMULATOR_H_
+
+#include <cstdint>
+
+#include "host/host_services.h"
+#include "orbisk/value.h"
+#include "simulation/spin_step.h"
+
+namespace drovik {
+
+// The number of runs behind a success percentage.
+inline constexpr int kRepetitions = 10000;
+
+// A run whose balance and reference stay unchanged for this many spins in a
+// row can no longer end (its stakes vanish beside a huge balance).
+inline constexpr std::int64_t kMaxIdleSpins = 1000000;
+
+// Takes a money argument as a double. Throws a type error naming `name` for
+// anything but a number (true/false count as 1/0).
+double money_arg(const orbisk::Value& v, const char* name);
+
+// Asks the host for the two limits of the simulated table.
+RunLimits sim_table_limits(HostServices& host);
+
+// Fails with an invalid-value error when a run that is about to start could
+// never end: stakes of 0.00 (or less), which no outcome can change.
+void check_stakes(const SimParams& p);
+
+// Plays one whole run and returns true when it reached its goal. No heap
+// allocation. Throws the host's failures unchanged, an index error when
+// max_bets gives fewer than six limits, and the errors of check_stakes and
+// of a run that can no longer end (kMaxIdleSpins).
+bool play_run(HostServices& host, const SimParams& p);
+
+// The percentage of kRepetitions runs that reach the goal, a whole multiple
+// of 0.01. Writes nothing.
+double success_percentage(HostServices& host, const SimParams& p);
+
+// Drovik_Simulator(base_unit, initial_balance, goal, max_loss): "yes" when
+// the run ended at or above initial_balance + goal, else "no".
+orbisk::Value drovik_simulator(HostServices& host, const orbisk::Value& base_unit,
+                               const orbisk::Value& initial_balance, const orbisk::Value& goal,
+                               const orbisk::Value& max_loss);
+
+// Drovik_Percentage(base_unit, initial_balance, goal, max_loss, quiet): the
+// real percentage of 10,000 runs that answer "yes". Unless quiet tests true,
+// first writes the line "Please wait while calculating the probability ...".
+orbisk::Value drovik_percentage(HostServices& host, const orbisk::Value& base_unit,
+                                const orbisk::Value& initial_balance, const orbisk::Value& goal,
+                                const orbisk::Value& max_loss, const orbisk::Value& quiet);
+
+// Drovik_Optimal_Base_Unit(casino, table, currency, initial_balance, goal,
+// max_loss): [candidate exactly as get_base_units gave it, its percentage].
+// Writes "Please wait while calculating the optimal base unit ..." first. A
+// candidate above the goal, the balance or the loss limit scores 0.0 without
+// runs; among equal scores the first candidate wins. Throws an invalid-value
+// error when the host offers no candidate.
+orbisk::Value drovik_optimal_base_unit(HostServices& host, const orbisk::Value& casino,
+                                       const orbisk::Value& table, const orbisk::Value& currency,
+                                       const orbisk::Value& initial_balance, const orbisk::Value& goal,
+                                       const orbisk::Value& max_loss);
+
+}  // namespace drovik
+
+#endif  // DROVIK_SIMULATION_SIMULATOR_H_
