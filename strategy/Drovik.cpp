@@ -15,6 +15,7 @@
 //   Drovik_Percentage(1, 100, 50, 100, false) -> 22.74 (percent of 10,000 simulated runs)
 //   Drovik_Optimal_Base_Unit("Demo", "Table 1", "USD", 1000, 100, 1000) -> [1, 52.8]
 //   Drovik_Exact_Percentage(1, 100, 50, 100) -> 22.742056672653... (fair wheel, exact)
+//   Drovik_Exact_Analysis(1, 100, 50, 100)   -> {"percentage":22.74..., "error_bound":..., "states":..., "resets":...}
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "live_run/live_run.h"
 #include "orbisk/plugin.h"
 #include "settings/settings_file.h"
+#include "simulation/exact_percentage.h"
+#include "simulation/simulator.h"
 
 namespace drovik {
 namespace {
@@ -69,6 +72,29 @@ Value drovik_strategy_entry(Context& c, const Args& a) {
   return Value();
 }
 
+Value drovik_simulator_entry(Context& c, const Args& a) { return drovik_simulator(c.host, a[0], a[1], a[2], a[3]); }
+
+Value drovik_percentage_entry(Context& c, const Args& a) {
+  return drovik_percentage(c.host, a[0], a[1], a[2], a[3], a[4]);
+}
+
+Value drovik_optimal_base_unit_entry(Context& c, const Args& a) {
+  return drovik_optimal_base_unit(c.host, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+
+Value drovik_exact_percentage_entry(Context& c, const Args& a) {
+  return drovik_exact_percentage(c.host, a[0], a[1], a[2], a[3]);
+}
+
+// The exact computation with what it took: for hosts that show the work.
+Value drovik_exact_analysis_entry(Context& c, const Args& a) {
+  ExactResult r = exact_percentage(c.host, a[0], a[1], a[2], a[3]);
+  return Value{{"percentage", r.percentage},
+               {"error_bound", r.error_bound},
+               {"states", r.states},
+               {"resets", r.resets}};
+}
+
 const std::vector<orbisk::EntryPoint<Context>>& entry_points() {
   static const std::vector<orbisk::EntryPoint<Context>> table = {
       {"get_numbers", {"dozen"}, Binding::kPositionOnly, &get_numbers_entry},
@@ -84,6 +110,16 @@ const std::vector<orbisk::EntryPoint<Context>>& entry_points() {
        {"casino", "table", "currency", "base_unit", "initial_balance", "goal", "max_loss", "number", "to_addr",
         "version", "liveStats"},
        Binding::kPositionOrName, &drovik_strategy_entry},
+      {"Drovik_Simulator", {"base_unit", "initial_balance", "goal", "max_loss"}, Binding::kPositionOrName,
+       &drovik_simulator_entry},
+      {"Drovik_Percentage", {"base_unit", "initial_balance", "goal", "max_loss", "quiet"}, Binding::kPositionOrName,
+       &drovik_percentage_entry},
+      {"Drovik_Optimal_Base_Unit", {"casino", "table", "currency", "initial_balance", "goal", "max_loss"},
+       Binding::kPositionOrName, &drovik_optimal_base_unit_entry},
+      {"Drovik_Exact_Percentage", {"base_unit", "initial_balance", "goal", "max_loss"}, Binding::kPositionOrName,
+       &drovik_exact_percentage_entry},
+      {"Drovik_Exact_Analysis", {"base_unit", "initial_balance", "goal", "max_loss"}, Binding::kPositionOrName,
+       &drovik_exact_analysis_entry},
   };
   return table;
 }
