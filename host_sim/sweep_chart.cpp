@@ -1,5 +1,6 @@
 #include "sweep_chart.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,7 +34,7 @@ std::string num(double v) {
 std::string sweep_chart_svg(const std::string& title, const std::vector<SweepRow>& rows,
                             std::optional<std::size_t> best) {
   const double left = 60, top = 50, height = 300, bar = 44, gap = 16;
-  const double width = left + rows.size() * (bar + gap) + 40;
+  const double width = std::max(560.0, left + rows.size() * (bar + gap) + 40);
   auto y = [&](double percent) { return top + height * (1 - percent / 100.0); };
   std::ostringstream svg;
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(width) << "\" height=\"" << num(top + height + 70)
@@ -62,9 +63,11 @@ std::string sweep_chart_svg(const std::string& title, const std::vector<SweepRow
     svg << "<text x=\"" << num(cx) << "\" y=\"" << num(top + height + 18) << "\" text-anchor=\"middle\">"
         << esc(r.candidate) << "</text>\n";
   }
-  svg << "<text x=\"" << num(left) << "\" y=\"" << num(top + height + 45)
-      << "\">bars: sampled success percentage (10,000 runs), whiskers: 95 % interval"
-      << (rows.empty() || !rows[0].exact ? "" : ", dots: exact") << "; grey: fails the filter</text>\n"
+  svg << "<text x=\"" << num(left) << "\" y=\"" << num(top + height + 42)
+      << "\">bars: sampled success percentage of 10,000 runs; whiskers: its 95 % interval</text>\n"
+      << "<text x=\"" << num(left) << "\" y=\"" << num(top + height + 58) << "\">"
+      << (rows.empty() || !rows[0].exact ? "" : "dots: exact percentage; ")
+      << "green: the best; grey: fails the filter</text>\n"
       << "</svg>\n";
   return svg.str();
 }
