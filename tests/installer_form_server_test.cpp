@@ -13,8 +13,8 @@
 #include "form_server.h"
 
 // The server links Debian's cpp-httplib, whose compile flags (from its
-// pkg-config file) define CPPHTTPLIB_OPENSSL_SUPPORT; without them the
-// client below would not match the library.
+// pkg-config file) define CPPHTTPLIB_OPENSSL_SUPPORT. Builds without that
+// library (the Windows cross-build) leave the form server out.
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 #include <httplib.h>
 #define DROVIK_HAVE_HTTPLIB 1
@@ -193,7 +193,7 @@ TEST(FormServerPort, PortInUseIsReported) {
 #else
 
 TEST(FormServer, NeedsCppHttplib) {
-  GTEST_SKIP() << "build host_sim_core with cpp-httplib (pkg-config cpp-httplib) to test the form server";
+  GTEST_SKIP() << "this build has no form server (it needs Debian's cpp-httplib)";
 }
 
 #endif  // DROVIK_HAVE_HTTPLIB

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,13 +82,24 @@ bool node_accepts(const fs::path& path) {
 // True when the page's division tags nest: never more closed than opened, and
 // all closed at the end.
 bool divisions_nest(const std::string& html) {
-  static const std::regex tag("<div|</div>");
   int depth = 0;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
-    depth += it->str() == "<div" ? 1 : -1;
+  for (std::size_t at = 0;;) {
+    const std::size_t open = html.find("<div", at), close = html.find("</div>", at);
+    if (open == std::string::npos && close == std::string::npos) break;
+    depth += open < close ? 1 : -1;
     if (depth < 0) return false;
+    at = std::min(open, close) + 1;
   }
   return depth == 0;
+}
+
+// The value of the attribute `name` in `line`, or "" when it has none.
+std::string attribute(const std::string& line, const std::string& name) {
+  const std::string start = " " + name + "=\"";
+  const std::size_t at = line.find(start);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + start.size();
+  return line.substr(from, line.find('"', from) - from);
 }
 
 std::string read_file(const fs::path& path) {
@@ -157,19 +167,23 @@ TEST(FormTexts, StyleOptionsInOrder) {
 }
 
 TEST(FormTexts, NumberInputsAndLinks) {
-  static const std::regex input(
-      "<input type=\"number\" id=\"drovik_number_input_(\\d+)\" name=\"drovik_number_(\\d+)\" "
-      "placeholder=\"([^\"]*)\" min=\"1\" max=\"36\">");
-  static const std::regex link("<a class=\"btn\" onclick=\"addDrovikContainer\\((\\d+)\\)\">\\+</a>");
   std::vector<std::string> ids, names, placeholders, links;
-  const std::string& block = code2();
-  for (auto it = std::sregex_iterator(block.begin(), block.end(), input); it != std::sregex_iterator(); ++it) {
-    ids.push_back((*it)[1]);
-    names.push_back((*it)[2]);
-    placeholders.push_back((*it)[3]);
+  for (const std::string& raw : lines_of(code2())) {
+    const std::string line = raw.substr(std::min(raw.size(), indent_of(raw)));
+    if (line.rfind("<input type=\"number\" id=\"drovik_number_input_", 0) == 0) {
+      ids.push_back(attribute(line, "id").substr(std::string("drovik_number_input_").size()));
+      names.push_back(attribute(line, "name").substr(std::string("drovik_number_").size()));
+      placeholders.push_back(attribute(line, "placeholder"));
+      EXPECT_EQ(line, "<input type=\"number\" id=\"" + attribute(line, "id") + "\" name=\"" +
+                          attribute(line, "name") + "\" placeholder=\"" + placeholders.back() +
+                          "\" min=\"1\" max=\"36\">");
+    }
+    if (line.rfind("<a ", 0) == 0) {
+      const std::string onclick = attribute(line, "onclick");
+      links.push_back(onclick.substr(19, onclick.size() - 20));  // addDrovikContainer(N)
+      EXPECT_EQ(line, "<a class=\"btn\" onclick=\"addDrovikContainer(" + links.back() + ")\">+</a>");
+    }
   }
-  for (auto it = std::sregex_iterator(block.begin(), block.end(), link); it != std::sregex_iterator(); ++it)
-    links.push_back((*it)[1]);
   std::vector<std::string> numbers, groups;
   for (int k = 1; k <= 24; ++k) numbers.push_back(std::to_string(k));
   for (int n = 1; n <= 12; ++n) groups.push_back(std::to_string(n));
@@ -189,8 +203,6 @@ TEST(FormTexts, NumberInputsAndLinks) {
 // each named by its id or else by its class.
 std::map<std::string, std::string> containers_of_controls(const std::string& block,
                                                           std::vector<std::string>& still_open) {
-  static const std::regex id_attr("id=\"([^\"]+)\""), class_attr("class=\"([^\"]+)\"");
-  static const std::regex onclick("onclick=\"([^\"]+)\"");
   std::map<std::string, std::string> where;
   std::vector<std::string> stack;
   const auto chain = [&] {
@@ -200,14 +212,13 @@ std::map<std::string, std::string> containers_of_controls(const std::string& blo
   };
   for (const std::string& raw : lines_of(block)) {
     const std::string line = raw.substr(std::min(raw.size(), indent_of(raw)));
-    std::smatch m;
+    const std::string id = attribute(line, "id");
     if (line.rfind("</div>", 0) == 0) {
       stack.pop_back();
     } else if (line.rfind("<div", 0) == 0) {
-      if (std::regex_search(line, m, id_attr) || std::regex_search(line, m, class_attr))
-        stack.push_back(m[1]);
-    } else if (std::regex_search(line, m, id_attr) || std::regex_search(line, m, onclick)) {
-      where[m[1]] = chain();
+      stack.push_back(id.empty() ? attribute(line, "class") : id);
+    } else if (!id.empty() || !attribute(line, "onclick").empty()) {
+      where[id.empty() ? attribute(line, "onclick") : id] = chain();
     }
   }
   still_open = stack;
