@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "reports/reports.h"
+#include "table/table_ops.h"
+
 namespace orbisk_sim {
 namespace {
 
@@ -20,7 +23,16 @@ const HostOptions& with_appdata(const HostOptions& options) {
 
 }  // namespace
 
-Session::Session(const HostOptions& options) : host_(with_appdata(options)) {}
+Session::Session(const HostOptions& options)
+    : host_(with_appdata(options)),
+      view_(LiveView::terminal_for(options)),
+      table_(host_),
+      reports_(options.data_dir, &view_) {
+  host_.set_table(&table_);
+  add_table_ops(host_, table_);
+  add_report_ops(host_, reports_);
+  table_.add_observer(&view_);
+}
 
 Session::~Session() {
   plugins_.clear();

@@ -1,0 +1,302 @@
+// orbisk-sim live [RUN OPTIONS]: one live run of Drovik_Strategy on the
+// simulated table, printed spin by spin, then where its reports went and
+// whether the table's balance agrees with the strategy's bookkeeping.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "commands.h"
+#include "orbisk/error.h"
+#include "session.h"
+#include "table/chips.h"
+
+namespace orbisk_sim {
+namespace {
+
+using orbisk::Value;
+
+// The fixed list of the KEX style, as the host's settings form knows it.
+const Value& kex_numbers() {
+  static const Value kList = Value::array(
+      {0, 1, 2, 34, 3, 35, 36, 26, 32, 12, 28, 4, 7, 25, 29, 6, 9, 27, 31, 11, 33, 30, 5, 8});
+  return kList;
+}
+
+struct RunOptions {
+  std::string casino = "Demo", table = "Table 1", currency = "USD";
+  std::string base_unit = "1", balance = "100", goal = "50", max_loss = "100";
+  std::string style = "kex";
+  std::string dozens, numbers;
+  bool settings_file = false;
+  std::string email = "player@example.org";
+  std::string version = "1";
+  bool graph = true;
+};
+
+// A JSON literal as written ("1" stays whole, "0.1" is a real), checked to
+// be a number.
+Value money(const std::string& text, const char* option) {
+  Value v;
+  try {
+    v = orbisk::from_json_text(text);
+  } catch (const orbisk::Error&) {
+  }
+  if (!v.is_number()) throw CLI::ValidationError(option, "'" + text + "' is not a number");
+  return v;
+}
+
+// The host's version value: a JSON literal, or else the text as it stands.
+Value host_value(const std::string& text) {
+  try {
+    return orbisk::from_json_text(text);
+  } catch (const orbisk::Error&) {
+    return text;
+  }
+}
+
+std::vector<int> whole_list(const std::string& text, const char* option, int lo, int hi) {
+  std::vector<int> out;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    Value v;
+    try {
+      v = orbisk::from_json_text(item);
+    } catch (const orbisk::Error&) {
+    }
+    if (!v.is_number_integer() || v.get<std::int64_t>() < lo || v.get<std::int64_t>() > hi)
+      throw CLI::ValidationError(option, "'" + item + "' is not a whole number " + std::to_string(lo) + " to " +
+                                             std::to_string(hi));
+    out.push_back(v.get<int>());
+  }
+  return out;
+}
+
+// The custom settings, checked as the host's settings form checks them
+// before it saves: two different dozens, 2 to 24 numbers in pairs, each
+// once, each in one of the two dozens.
+Value custom_settings(const RunOptions& o) {
+  std::vector<int> d = whole_list(o.dozens.empty() ? "1,3" : o.dozens, "--dozens", 1, 3);
+  if (d.size() != 2 || d[0] == d[1]) throw CLI::ValidationError("--dozens", "give two different dozens A,B (1 to 3)");
+  if (o.numbers.empty()) throw CLI::ValidationError("--numbers", "--style custom needs its numbers N,N,...");
+  std::vector<int> n = whole_list(o.numbers, "--numbers", 1, 36);
+  if (n.size() < 2 || n.size() > 24 || n.size() % 2 != 0)
+    throw CLI::ValidationError("--numbers", "give 2 to 24 numbers, in pairs");
+  Value numbers = Value::array();
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j)
+      if (n[j] == n[i]) throw CLI::ValidationError("--numbers", std::to_string(n[i]) + " is given twice");
+    int dozen = (n[i] - 1) / 12 + 1;
+    if (dozen != d[0] && dozen != d[1])
+      throw CLI::ValidationError("--numbers", std::to_string(n[i]) + " lies in neither dozen " + std::to_string(d[0]) +
+                                                  " nor " + std::to_string(d[1]));
+    numbers.push_back(n[i]);
+  }
+  return Value::array({"Drovik Custom", d[0], d[1], numbers});
+}
+
+// Two different dozens from the seeded random source, and their 24
+// numbers in the order the plug-in's randomize_numbers draws them.
+Value random_settings(Session& s, orbisk::Plugin& plugin) {
+  int first = 1 + static_cast<int>(s.host().random_below(3));
+  int second = 1 + static_cast<int>(s.host().random_below(2));
+  if (second >= first) ++second;
+  Value numbers = plugin.call("randomize_numbers", Value::array({first, second}));
+  return Value::array({"Drovik Random", first, second, numbers});
+}
+
+std::filesystem::path settings_file_path() {
+  const char* appdata = std::getenv("APPDATA");
+  return std::filesystem::path(appdata ? appdata : "") / "Quillfen_Roulette" / "form_data.txt";
+}
+
+// The run would wait for the host form without end on a file that holds
+// no settings; nothing in orbisk-sim would ever write them.
+void check_settings_waiting(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;  // the run's own file error says so
+  bool none = std::filesystem::file_size(file, ec) == 0;
+  if (!none) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+      none = orbisk::from_json_text(text.str()).is_null();
+    } catch (const orbisk::Error&) {
+    }
+  }
+  if (none)
+    throw orbisk::Error::host("no settings are waiting in " + file.string() +
+                              ": the run would wait for the host form without end (save the form first, e.g. with "
+                              "orbisk-sim form, or choose --style)");
+}
+
+std::string json(const Value& v) { return orbisk::to_json_text(v); }
+std::string text(const Value& v) { return v.is_string() ? v.get<std::string>() : json(v); }
+
+// The level of a layout: each dozen carries 5 * 2^(L-1) base units; else
+// the level whose whole stake 2^L * (5 + L) base units it is; 0 when
+// neither fits.
+int layout_level(const SpinRecord& spin, double base_unit) {
+  if (base_unit <= 0) return 0;
+  Cents dozen = std::max({spin.layout.dozen(1), spin.layout.dozen(2), spin.layout.dozen(3)});
+  double units = static_cast<double>(dozen) / (500 * base_unit);
+  for (int level = 1; level <= 40; ++level) {
+    double per_dozen = std::ldexp(1.0, level - 1), whole = std::ldexp(5.0 + level, level);
+    if (std::fabs(units - per_dozen) < 1e-6 * per_dozen) return level;
+    if (std::fabs(static_cast<double>(spin.staked) / (100 * base_unit) - whole) < 1e-6 * whole) return level;
+  }
+  return 0;
+}
+
+// Prints each spin of the table as it is played.
+class SpinPrinter : public TableObserver {
+ public:
+  SpinPrinter(LiveView& view, double base_unit) : view_(view), base_unit_(base_unit) {}
+  void on_spin(const SpinRecord& s) override {
+    view_.clear();
+    int level = layout_level(s, base_unit_);
+    std::printf("spin %d: result %d, stake %s, level %s, table balance %s\n", s.spin, s.result,
+                money_text(s.staked).c_str(), level ? std::to_string(level).c_str() : "?",
+                money_text(s.balance).c_str());
+    std::fflush(stdout);
+  }
+
+ private:
+  LiveView& view_;
+  double base_unit_;
+};
+
+void print_settings(const Value& settings) {
+  if (!settings.is_array()) {
+    std::printf("settings: from the host's settings file %s\n", settings_file_path().string().c_str());
+    return;
+  }
+  std::printf("settings: %s, dozens %s and %s, numbers %s\n", text(settings[0]).c_str(), json(settings[1]).c_str(),
+              json(settings[2]).c_str(), json(settings[3]).c_str());
+}
+
+// Sets the table's balance beside the strategy's and says whether they agree.
+void print_balances(Session& s, const Value& record) {
+  Table& t = s.table();
+  if (!t.balance_known()) {
+    std::printf("table balance: no chip went down, nothing to compare\n");
+    return;
+  }
+  std::string table = money_text(t.balance());
+  if (!record.is_array() || record.size() != 9 || !record[6].is_number()) {
+    std::printf("table balance: %s (the run saved no final balance to compare with)\n", table.c_str());
+    return;
+  }
+  Cents booked = std::llround(record[6].get<double>() * 100);  // the strategy books whole cents
+  if (booked == t.balance()) {
+    std::printf("table balance: %s, the same as the strategy's bookkeeping\n", table.c_str());
+    return;
+  }
+  std::printf("table balance: %s, but the strategy booked %s: they differ by %s. The table pays out the chips "
+              "it holds; the strategy books the stake of its level (after a recovery step it books that level's "
+              "stake while the repeat control re-places the old layout).\n",
+              table.c_str(), money_text(booked).c_str(), money_text(t.balance() - booked).c_str());
+}
+
+void print_reports(Session& s, const Value& record) {
+  const Reports& r = s.reports();
+  std::printf("history: %s (run %s)\n", r.files().history().string().c_str(), r.files().run_id().c_str());
+  if (r.balances_saved() > 0) std::printf("balance curve: %s\n", r.files().balances().string().c_str());
+  for (const auto& mail : r.emails())
+    std::printf("e-mail: %s (written to the outbox, not sent)\n", mail.string().c_str());
+  for (const GraphOutcome& g : r.graphs())
+    if (g.written)
+      std::printf("graph: %s (%zu points; the graph window's run returned at once: orbisk-sim has no window to "
+                  "hand the thread to)\n",
+                  g.file.string().c_str(), g.points);
+  print_balances(s, record);
+}
+
+int play(const HostOptions& options, const RunOptions& o, const Value& base, const Value& balance, const Value& goal,
+         const Value& max_loss) {
+  auto wall_start = std::chrono::steady_clock::now();
+  Session s(options);
+  orbisk::Plugin& plugin = s.load("Drovik");
+  Value settings = 0;
+  if (o.settings_file)
+    check_settings_waiting(settings_file_path());
+  else if (o.style == "kex")
+    settings = Value::array({"Drovik KEX Style", 1, 3, kex_numbers()});
+  else if (o.style == "random")
+    settings = random_settings(s, plugin);
+  else
+    settings = custom_settings(o);
+  std::printf("live run: %s, %s, %s: base unit %s, balance %s, goal %s, max loss %s\n", o.casino.c_str(),
+              o.table.c_str(), o.currency.c_str(), json(base).c_str(), json(balance).c_str(), json(goal).c_str(),
+              json(max_loss).c_str());
+  print_settings(settings);
+  std::fflush(stdout);
+
+  SpinPrinter printer(s.live_view(), base.get<double>());
+  s.table().add_observer(&printer);
+  plugin.call("Drovik_Strategy", Value::array({o.casino, o.table, o.currency, base, balance, goal, max_loss, settings,
+                                               o.email, host_value(o.version), o.graph}));
+  s.table().remove_observer(&printer);
+  s.live_view().finish();
+
+  const std::optional<Value>& record = s.reports().last_record();
+  Value outcome = record && record->is_array() && record->size() == 9 ? (*record)[7] : Value("(not saved)");
+  std::printf("outcome: %s after %zu spins, final balance %s (booked by the strategy), duration %s on the %s clock\n",
+              text(outcome).c_str(), s.table().spins().size(), record ? json((*record)[6]).c_str() : "?",
+              record ? text((*record)[8]).c_str() : "?", options.real_time ? "wall" : "virtual");
+  print_reports(s, record ? *record : Value());
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  std::printf("played in %.3f s of real time%s\n", wall,
+              options.real_time ? "" : " (the table's windows and the pauses ran on the virtual clock)");
+  return 0;
+}
+
+}  // namespace
+
+void add_live_command(CLI::App& app, HostOptions& options, Runner& runner) {
+  auto* cmd = app.add_subcommand("live", "One live run of Drovik_Strategy on the simulated table, spin by spin");
+  auto o = std::make_shared<RunOptions>();
+  cmd->add_option("--casino", o->casino, "The casino passed to the run")->capture_default_str();
+  cmd->add_option("--table", o->table, "The table passed to the run")->capture_default_str();
+  cmd->add_option("--currency", o->currency, "The currency of the stakes")->capture_default_str();
+  cmd->add_option("--base-unit", o->base_unit, "The base stake, as written (1 stays whole, 0.1 is a real)")
+      ->capture_default_str();
+  cmd->add_option("--balance", o->balance, "The money at the start of the run")->capture_default_str();
+  cmd->add_option("--goal", o->goal, "The profit at which the run stops as won")->capture_default_str();
+  cmd->add_option("--max-loss", o->max_loss, "The loss limit")->capture_default_str();
+  auto* style = cmd->add_option("--style", o->style,
+                                "kex: dozens 1 and 3 with the fixed KEX list; random: two dozens drawn (seeded "
+                                "by --seed) and their 24 numbers shuffled by the plug-in; custom: --dozens and "
+                                "--numbers")
+                    ->check(CLI::IsMember({"kex", "random", "custom"}))
+                    ->capture_default_str();
+  cmd->add_option("--dozens", o->dozens, "The two dozens A,B of --style custom (default 1,3)");
+  cmd->add_option("--numbers", o->numbers, "The numbers N,N,... of --style custom, in pairs, each in one of the dozens");
+  cmd->add_flag("--settings-file", o->settings_file,
+                "Read the settings from the host's settings file APPDATA/Quillfen_Roulette/form_data.txt (the run "
+                "empties it)")
+      ->excludes(style);
+  cmd->add_option("--email", o->email, "The player's e-mail address the summary goes to")->capture_default_str();
+  cmd->add_option("--version", o->version, "The host's version value passed to the chip operations (a JSON literal "
+                                           "or a text)")
+      ->capture_default_str();
+  cmd->add_flag("--graph,!--no-graph", o->graph,
+                "Draw the live graph (an SVG image in the data folder); default: on");
+  cmd->callback([&options, &runner, o] {
+    if (o->style != "custom" && (!o->dozens.empty() || !o->numbers.empty()))
+      throw CLI::ValidationError("--dozens/--numbers", "they go with --style custom");
+    if (o->style == "custom" && !o->settings_file) custom_settings(*o);  // refuse bad numbers before anything runs
+    Value base = money(o->base_unit, "--base-unit"), balance = money(o->balance, "--balance"),
+          goal = money(o->goal, "--goal"), max_loss = money(o->max_loss, "--max-loss");
+    runner = [&options, o, base, balance, goal, max_loss] { return play(options, *o, base, balance, goal, max_loss); };
+  });
+}
+
+}  // namespace orbisk_sim

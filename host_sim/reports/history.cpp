@@ -1,0 +1,18 @@
+#include "reports/history.h"
+
+namespace orbisk_sim {
+
+orbisk::Value history_entry(const std::string& run_id, const std::string& saved_at, const orbisk::Value& record) {
+  orbisk::Value entry = {{"run", run_id}, {"saved_at", saved_at}};
+  if (record.is_array() && record.size() == 9)
+    for (std::size_t i = 0; i < 9; ++i) entry[kRecordFields[i]] = record[i];
+  entry["record"] = record;
+  return entry;
+}
+
+orbisk::Value balances_entry(const std::string& run_id, const std::string& saved_at, int n,
+                             const orbisk::Value& list) {
+  return {{"run", run_id}, {"saved_at", saved_at}, {"n", n}, {"list", list}};
+}
+
+}  // namespace orbisk_sim

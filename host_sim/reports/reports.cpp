@@ -1,0 +1,90 @@
+#include "reports/reports.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "orbisk/error.h"
+#include "reports/email.h"
+#include "reports/history.h"
+
+namespace orbisk_sim {
+namespace {
+
+using orbisk::Value;
+
+const Value& one_value(const Value& args, const Value& kwargs, const std::string& op, const char* param) {
+  if (!kwargs.empty()) throw orbisk::Error::host(op + " takes no named values");
+  if (args.size() != 1)
+    throw orbisk::Error::host(op + " takes 1 value (" + param + "), not " + std::to_string(args.size()));
+  return args[0];
+}
+
+}  // namespace
+
+std::string format_duration(const Value& seconds) {
+  if (!seconds.is_number() || (seconds.is_number_float() && !std::isfinite(seconds.get<double>())))
+    throw orbisk::Error::host("format_time: the seconds must be a number, not " + orbisk::describe(seconds));
+  long long s = seconds.is_number_float() ? static_cast<long long>(std::trunc(seconds.get<double>()))
+                                          : seconds.get<long long>();
+  const char* sign = s < 0 ? "-" : "";
+  unsigned long long a = s < 0 ? 0ULL - static_cast<unsigned long long>(s) : static_cast<unsigned long long>(s);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%llu:%02llu:%02llu", sign, a / 3600, a / 60 % 60, a % 60);
+  return text;
+}
+
+Reports::Reports(const std::filesystem::path& data_dir, LiveView* view) : files_(data_dir), view_(view) {}
+
+void Reports::save_balance(const Value& list) {
+  append_line(files_.balances(),
+              orbisk::to_json_text(balances_entry(files_.run_id(), utc_timestamp(), balances_saved_ + 1, list)));
+  ++balances_saved_;
+}
+
+void Reports::save_data(const Value& record) {
+  append_line(files_.history(), orbisk::to_json_text(history_entry(files_.run_id(), utc_timestamp(), record)));
+  last_record_ = record;
+}
+
+void Reports::send_email(const Value& values, const Value& kwargs) {
+  for (const auto& [name, value] : kwargs.items())
+    if (name != "from_addr") throw orbisk::Error::host("send_email takes no named value '" + name + "'");
+  if (!kwargs.contains("from_addr")) throw orbisk::Error::host("send_email: the sender (from_addr) is missing");
+  int n = static_cast<int>(emails_.size()) + 1;
+  std::filesystem::path file = files_.numbered("outbox", ".eml", n);
+  std::string id = file.stem().string() + "@orbisk-sim.invalid";
+  write_atomically(file, summary_email(values, kwargs["from_addr"], rfc5322_date_now(), id));
+  emails_.push_back(file);
+}
+
+std::unique_ptr<orbisk::HostGraph> Reports::make_graph(const Value& args) {
+  graphs_.emplace_back();
+  graphs_.back().file = files_.numbered("graphs", ".svg", static_cast<int>(graphs_.size()));
+  try {
+    return std::make_unique<GraphWindow>(args, graphs_.back(), view_);
+  } catch (...) {
+    graphs_.pop_back();  // no window was made
+    throw;
+  }
+}
+
+void add_report_ops(SimHost& host, Reports& r) {
+  host.add_op("format_time", [](const Value& args, const Value& kwargs) -> Value {
+    return format_duration(one_value(args, kwargs, "format_time", "seconds"));
+  });
+  host.add_op("save_balance", [&r](const Value& args, const Value& kwargs) -> Value {
+    r.save_balance(one_value(args, kwargs, "save_balance", "list"));
+    return nullptr;
+  });
+  host.add_op("save_data", [&r](const Value& args, const Value& kwargs) -> Value {
+    r.save_data(one_value(args, kwargs, "save_data", "record"));
+    return nullptr;
+  });
+  host.add_op("send_email", [&r](const Value& args, const Value& kwargs) -> Value {
+    r.send_email(args, kwargs);
+    return nullptr;
+  });
+  host.set_graph_factory([&r](const Value& args) { return r.make_graph(args); });
+}
+
+}  // namespace orbisk_sim

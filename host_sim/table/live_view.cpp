@@ -1,0 +1,58 @@
+#include "table/live_view.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace orbisk_sim {
+
+std::FILE* LiveView::terminal_for(const HostOptions& options) {
+  if (options.trace == "-" || !isatty(fileno(stderr))) return nullptr;
+  return stderr;
+}
+
+void LiveView::show(const std::string& line) {
+  line_ = line;
+  refresh();
+}
+
+void LiveView::refresh() {
+  if (!out_ || line_.empty()) return;
+  std::fprintf(out_, "\r\033[K%s", line_.c_str());
+  std::fflush(out_);
+  shown_ = true;
+}
+
+void LiveView::clear() {
+  if (!out_ || !shown_) return;
+  std::fputs("\r\033[K", out_);
+  std::fflush(out_);
+  shown_ = false;
+}
+
+void LiveView::finish() {
+  if (!out_ || !shown_) return;
+  std::fputc('\n', out_);
+  std::fflush(out_);
+  shown_ = false;
+  line_.clear();
+}
+
+void LiveView::on_spin(const SpinRecord& s) {
+  show("spin " + std::to_string(s.spin) + "  result " + std::to_string(s.result) + "  stake " +
+       money_text(s.staked) + "  paid " + money_text(s.returned) + "  table balance " + money_text(s.balance));
+}
+
+void LiveView::on_notice(const std::string& text) { show(text); }
+
+void LiveView::on_graph(const orbisk::Value& spins, const orbisk::Value& balances, const orbisk::Value& stake) {
+  if (!out_ || spins.empty() || balances.empty()) return;
+  show("betting on spin " + orbisk::to_json_text(spins.back()) + "  stake " + orbisk::to_json_text(stake) +
+       "  booked balance " + orbisk::to_json_text(balances.back()));
+}
+
+}  // namespace orbisk_sim

@@ -1,0 +1,268 @@
+// orbisk-sim live, and a live run through orbisk-sim call, end to end: what
+// a user types, what comes back, and what the run leaves in the data folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orbisk/value.h"
+#include "support/portable.h"
+#include "support/run_command.h"
+
+namespace drovik::testing {
+namespace {
+
+using orbisk::Value;
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The text after `prefix` on the first output line that starts with it, up
+// to `end` (or the line's end).
+std::string after(const std::string& out, const std::string& prefix, const std::string& end = "") {
+  for (const std::string& line : lines_of(out))
+    if (line.rfind(prefix, 0) == 0) {
+      std::string rest = line.substr(prefix.size());
+      return end.empty() ? rest : rest.substr(0, rest.find(end));
+    }
+  return "";
+}
+
+class OrbiskSimLive : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = make_temp_dir("orbisk_live_"); }
+  void TearDown() override { fs::remove_all(dir_); }
+  // orbisk-sim with its data (and APPDATA) in the test's folder.
+  CommandResult sim(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--data-dir", dir_.string()});
+    return run_sim(args, {"APPDATA=" + (dir_ / "appdata").string()});
+  }
+  std::vector<Value> trace() {
+    std::vector<Value> ops;
+    for (const std::string& line : lines_of(read_all(dir_ / "trace.jsonl"))) ops.push_back(orbisk::from_json_text(line));
+    return ops;
+  }
+  fs::path dir_;
+};
+
+TEST_F(OrbiskSimLive, WithDefaultsTheRunEndsAndSaysWhereThingsWent) {
+  CommandResult r = sim({"--seed", "7", "live"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> out = lines_of(r.out);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[0], "live run: Demo, Table 1, USD: base unit 1, balance 100, goal 50, max loss 100");
+  EXPECT_EQ(out[1],
+            "settings: Drovik KEX Style, dozens 1 and 3, numbers "
+            "[0,1,2,34,3,35,36,26,32,12,28,4,7,25,29,6,9,27,31,11,33,30,5,8]");
+  std::string outcome = after(r.out, "outcome: ", " after");
+  EXPECT_TRUE(outcome == "Won" || outcome == "Lost") << r.out;
+
+  std::vector<std::string> history = lines_of(read_all(dir_ / "history.jsonl"));
+  ASSERT_EQ(history.size(), 1u);
+  Value entry = orbisk::from_json_text(history[0]);
+  EXPECT_EQ(entry["outcome"], Value(outcome)) << "the outcome printed is the one saved";
+  EXPECT_EQ(after(r.out, "history: ", " (run"), (dir_ / "history.jsonl").string());
+  EXPECT_EQ(after(r.out, "balance curve: "), (dir_ / "balances.jsonl").string());
+
+  std::string run = entry["run"].get<std::string>();
+  fs::path mail = dir_ / "outbox" / (run + ".eml"), graph = dir_ / "graphs" / (run + ".svg");
+  EXPECT_EQ(after(r.out, "e-mail: "), mail.string() + " (written to the outbox, not sent)");
+  EXPECT_NE(read_all(mail).find("\r\nSubject: KEX Drovik: " + outcome + " at Demo, Table 1\r\n"), std::string::npos);
+  EXPECT_EQ(after(r.out, "graph: ", " ("), graph.string());
+  EXPECT_NE(after(r.out, "graph: ").find("returned at once: orbisk-sim has no window to hand the thread to"),
+            std::string::npos);
+  EXPECT_NE(read_all(graph).find("(run finished)"), std::string::npos);
+  EXPECT_EQ(after(r.out, "table balance: "),
+            entry["final_balance"].dump() + ", the same as the strategy's bookkeeping");
+
+  // Spin by spin: each line's stake is a level's 2^L (5 + L) base units.
+  std::regex spin_line(R"(spin (\d+): result (\d+), stake (\d+), level (\d), table balance (-?\d+))");
+  int spins = 0;
+  for (const std::string& line : out) {
+    std::smatch m;
+    if (!std::regex_match(line, m, spin_line)) continue;
+    ++spins;
+    EXPECT_EQ(std::stoi(m[1]), spins);
+    int level = std::stoi(m[4]);
+    EXPECT_EQ(std::stoi(m[3]), (1 << level) * (5 + level)) << line;
+  }
+  EXPECT_GT(spins, 0);
+  EXPECT_EQ(after(r.out, "outcome: " + outcome + " after ", " spins"), std::to_string(spins));
+}
+
+TEST_F(OrbiskSimLive, TheWorkedExamplePlaysSpinBySpin) {
+  CommandResult r = sim({"--wheel", "20,5,35", "live", "--goal", "100", "--max-loss", "1000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> out = lines_of(r.out);
+  ASSERT_GE(out.size(), 6u) << r.out;
+  EXPECT_EQ(std::vector<std::string>(out.begin() + 2, out.begin() + 6),
+            (std::vector<std::string>{
+                "spin 1: result 20, stake 12, level 1, table balance 88",
+                "spin 2: result 5, stake 28, level 2, table balance 90",
+                "spin 3: result 35, stake 64, level 3, table balance 230",
+                "outcome: Won after 3 spins, final balance 230 (booked by the strategy), duration 0:01:00 on the "
+                "virtual clock",
+            }));
+  EXPECT_EQ(after(r.out, "table balance: "), "230, the same as the strategy's bookkeeping");
+}
+
+// The brief's call: every operation of the first pass in order, then the
+// key results of the run.
+TEST_F(OrbiskSimLive, ACallOfDrovikStrategyTracesEveryOperationInOrder) {
+  CommandResult r = sim({"--wheel", "20,5,35", "--trace", (dir_ / "trace.jsonl").string(), "call", "Drovik_Strategy",
+                         "\"Demo\"", "\"Table 1\"", "\"USD\"", "1", "100", "100", "1000",
+                         "[\"Drovik KEX Style\",1,3,[0,1,2,34,3,35,36,26,32,12,28,4,7,25,29,6,9,27,31,11,33,30,5,8]]",
+                         "\"player@example.org\"", "1", "true"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "null\n");
+  std::vector<Value> ops = trace();
+  const std::vector<std::string> setup_and_first_pass = {
+      R"({"op":"max_bets","args":["Demo","Table 1"],"result":[1000.0,2000.0,3000.0,4000.0,5000.0,10000.0]})",
+      R"({"op":"screen_size","args":[],"result":[1920,1080]})",
+      R"({"op":"is_light","args":["Demo","Table 1"],"result":false})",
+      R"({"op":"LiveGraph","args":["Live Stats","KEX Drovik","assets/Orbisk_logo.ico",100]})",
+      R"({"op":"update_graph","args":["KEX Drovik",[0],[100],0]})",
+      R"({"op":"keep_alive","args":[]})",
+      R"({"op":"can_I_bet","args":["Demo","Table 1"],"result":true})",
+      R"({"op":"update_graph","args":["KEX Drovik",[0],[100],12]})",
+      R"({"op":"keep_alive","args":[]})",
+      R"({"op":"click_at","args":[960.0,540.0]})",
+      R"({"op":"sleep","args":[0.01]})",
+      R"({"op":"click_at","args":[960.0,540.0]})",
+      R"({"op":"find_best_combination","args":["Demo","Table 1","USD",1,1],"result":[[1,1]]})",
+      R"({"op":"find_best_combination","args":["Demo","Table 1","USD",5,1],"result":[[5,1]]})",
+      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",5,100,100,1]})",
+      R"({"op":"click_on_twelve","args":["Demo","Table 1",1]})",
+      R"({"op":"sleep","args":[0.1]})",
+      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",5,100,100,1]})",
+      R"({"op":"click_on_twelve","args":["Demo","Table 1",3]})",
+      R"({"op":"sleep","args":[0.1]})",
+      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",1,100,100,1]})",
+      R"({"op":"click_on_number","args":["Demo","Table 1",0]})",
+      R"({"op":"sleep","args":[0.1]})",
+      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",1,100,100,1]})",
+      R"({"op":"click_on_number","args":["Demo","Table 1",1]})",
+      R"({"op":"sleep","args":[0.1]})",
+      R"({"op":"bet_time_closed","args":["Demo","Table 1"],"result":true})",
+      R"({"op":"can_I_bet","args":["Demo","Table 1"],"result":true})",
+      R"({"op":"result_check","args":["Demo","Table 1",1],"result":20})",
+  };
+  ASSERT_GT(ops.size(), setup_and_first_pass.size());
+  for (std::size_t i = 0; i < setup_and_first_pass.size(); ++i)
+    EXPECT_EQ(orbisk::to_json_text(ops[i]), setup_and_first_pass[i]) << "operation " << i;
+
+  std::vector<Value> stakes, results, names;
+  Value last_curve;
+  for (const Value& op : ops) {
+    names.push_back(op["op"]);
+    if (op["op"] == "update_graph") last_curve = op["args"];
+    if (op["op"] == "update_graph" && op["args"][3] != 0) stakes.push_back(op["args"][3]);
+    if (op["op"] == "result_check") results.push_back(op["result"]);
+  }
+  EXPECT_EQ(stakes, (std::vector<Value>{12, 28, 64}));
+  EXPECT_EQ(results, (std::vector<Value>{20, 5, 35}));
+  EXPECT_EQ(last_curve, Value::array({"KEX Drovik", Value::array({0, 1, 2, 3}), Value::array({100, 88, 90, 230}), 0}));
+
+  // The reports close the run, in this order.
+  std::vector<Value> tail(names.end() - 8, names.end());
+  EXPECT_EQ(tail, (std::vector<Value>{"update_graph", "keep_alive", "format_time", "save_balance", "save_balance",
+                                      "save_data", "send_email", "run"}));
+  const Value& record = ops[ops.size() - 3]["args"][0];
+  EXPECT_EQ(record[7], Value("Won"));
+  EXPECT_EQ(record[6], Value(230));
+  EXPECT_EQ(ops[ops.size() - 2]["kwargs"].size(), 1u);
+  EXPECT_TRUE(ops[ops.size() - 2]["kwargs"].contains("from_addr"));
+  EXPECT_EQ(orbisk::from_json_text(lines_of(read_all(dir_ / "history.jsonl")).at(0))["outcome"], Value("Won"));
+}
+
+TEST_F(OrbiskSimLive, WithoutTheGraphNoGraphOperationRuns) {
+  CommandResult r = sim({"--wheel", "20,5,35", "--trace", (dir_ / "trace.jsonl").string(), "live", "--no-graph",
+                         "--goal", "100", "--max-loss", "1000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const Value& op : trace())
+    for (const char* name : {"LiveGraph", "update_graph", "keep_alive", "run"}) EXPECT_NE(op["op"], Value(name));
+  EXPECT_EQ(after(r.out, "graph: "), "");
+  EXPECT_FALSE(fs::exists(dir_ / "graphs"));
+}
+
+TEST_F(OrbiskSimLive, CustomAndRandomStyles) {
+  CommandResult custom = sim({"--wheel", "5", "live", "--style", "custom", "--dozens", "1,2", "--numbers", "5,17",
+                              "--goal", "10"});
+  ASSERT_EQ(custom.status, 0) << custom.err;
+  EXPECT_EQ(lines_of(custom.out).at(1), "settings: Drovik Custom, dozens 1 and 2, numbers [5,17]");
+  EXPECT_EQ(lines_of(custom.out).at(2), "spin 1: result 5, stake 12, level 1, table balance 139");
+
+  CommandResult a = sim({"--seed", "9", "live", "--style", "random"});
+  CommandResult b = sim({"--seed", "9", "live", "--style", "random"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  std::string settings = lines_of(a.out).at(1);
+  EXPECT_EQ(settings, lines_of(b.out).at(1)) << "the seed repeats the drawn settings";
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(settings, m, std::regex(R"(settings: Drovik Random, dozens (\d) and (\d), numbers (.*))")));
+  EXPECT_NE(m[1], m[2]);
+  Value numbers = orbisk::from_json_text(m[3].str());
+  ASSERT_EQ(numbers.size(), 24u);
+  for (const Value& n : numbers) {
+    int dozen = (n.get<int>() - 1) / 12 + 1;
+    EXPECT_TRUE(std::to_string(dozen) == m[1].str() || std::to_string(dozen) == m[2].str()) << n;
+  }
+}
+
+TEST_F(OrbiskSimLive, SettingsThatTheFormWouldRefuseAreWrongUse) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"live", "--style", "custom"},
+      {"live", "--style", "custom", "--numbers", "5"},
+      {"live", "--style", "custom", "--numbers", "5,5"},
+      {"live", "--style", "custom", "--dozens", "1,3", "--numbers", "5,17"},
+      {"live", "--style", "custom", "--dozens", "2,2", "--numbers", "13,17"},
+      {"live", "--style", "custom", "--numbers", "0,1"},
+      {"live", "--dozens", "1,2"},
+      {"live", "--style", "fancy"},
+      {"live", "--balance", "lots"},
+      {"live", "--settings-file", "--style", "kex"},
+  };
+  for (const auto& args : cases) {
+    CommandResult r = sim(args);
+    EXPECT_EQ(r.status, 2) << args.back() << ": " << r.err;
+    EXPECT_NE(r.err, "");
+    EXPECT_FALSE(fs::exists(dir_ / "history.jsonl"));
+  }
+}
+
+TEST_F(OrbiskSimLive, TheSettingsFileIsReadAndEmptied) {
+  fs::path file = dir_ / "appdata" / "Quillfen_Roulette" / "form_data.txt";
+  fs::create_directories(file.parent_path());
+  { std::ofstream(file) << ""; }
+  CommandResult waiting = sim({"live", "--settings-file"});
+  EXPECT_EQ(waiting.status, 1);
+  EXPECT_EQ(waiting.err, "host error: no settings are waiting in " + file.string() +
+                             ": the run would wait for the host form without end (save the form first, e.g. with "
+                             "orbisk-sim form, or choose --style)\n");
+
+  { std::ofstream(file) << R"({"option_menu_drovik_style":"Drovik KEX Style"})"; }
+  CommandResult r = sim({"--wheel", "0", "live", "--settings-file", "--goal", "10"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_of(r.out).at(1), "settings: from the host's settings file " + file.string());
+  EXPECT_EQ(lines_of(r.out).at(2), "spin 1: result 0, stake 12, level 1, table balance 124");
+  EXPECT_EQ(fs::file_size(file), 0u) << "the run consumed the settings";
+}
+
+}  // namespace
+}  // namespace drovik::testing
