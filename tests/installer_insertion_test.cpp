@@ -1,7 +1,8 @@
 // Anchored insertion: the three placements on the in-memory files, the
 // messages, and the disk implementation's atomic replace.
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/portable.h"
 #include "line_insertion.h"
 #include "memory_text_files.h"
 #include "text_lines.h"
@@ -201,10 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A folder of its own under the system's temporary folder, removed at the end.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "installer-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
+  ScratchDir() : path_(drovik::testing::make_temp_dir("installer-")) {}
   ~ScratchDir() { fs::remove_all(path_); }
   const fs::path& path() const { return path_; }
 
@@ -221,6 +220,7 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+#ifndef _WIN32  // permissions and symbolic links as POSIX has them
 TEST(DiskInsertion, ReplacesTheFileKeepingItsPermissionsAndNoTemporary) {
   ScratchDir dir;
   const fs::path page = dir.path() / "index.html";
@@ -247,6 +247,8 @@ TEST(DiskInsertion, WritesThroughASymbolicLink) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(read_file(real), "A\nB\nX\nB\n");
 }
+
+#endif  // _WIN32
 
 TEST(DiskInsertion, MissingFileGivesTheSystemsDescription) {
   ScratchDir dir;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/portable.h"
 #include "form_payloads.h"
 #include "install_run.h"
 #include "memory_text_files.h"
@@ -295,12 +296,13 @@ TEST(FormTexts, ScriptBlockHasOneNonAsciiCharacterTheEnDash) {
 }
 
 TEST(FormTexts, ScriptBlockParsesWhenClosed) {
-  const fs::path file = fs::temp_directory_path() / ("drovik-code4-" + std::to_string(::getpid()) + ".js");
+  const fs::path dir = drovik::testing::make_temp_dir("drovik-code4-");
+  const fs::path file = dir / "code4.js";
   write_file(file, code4() + "        }\n    });\n}\n");
   EXPECT_TRUE(node_accepts(file));
   write_file(file, code4());
   EXPECT_FALSE(node_accepts(file));  // the check itself can fail
-  fs::remove(file);
+  fs::remove_all(dir);
 }
 
 // ---- Paths ----
@@ -321,9 +323,7 @@ TEST(InstallPaths, BundleFolderFirstElseTheInstallersFolder) {
 class InstallRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "install-run-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = drovik::testing::make_temp_dir("install-run-");
     for (const char* name : {"index.html", "scripts.js", "style.css"})
       fs::copy_file(fs::path(kFormDir) / name, dir_ / name);
     page_ = read_file(page_path());

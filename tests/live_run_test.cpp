@@ -1,7 +1,6 @@
 // Tests of whole live runs against the fake host: the setup, the worked
 // examples end to end, the run end and its reports, the sender address.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <deque>

@@ -1,7 +1,6 @@
 // Tests of the settings file: reading, the settings record, the hand-over
 // of the file, the whole-number normalisation and the style resolution.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
