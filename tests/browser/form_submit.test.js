@@ -8,7 +8,7 @@ import path from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 
 import {
-  FIRST_DOZEN, SECOND_DOZEN, STRATEGY, STYLE, choose, enter, launchBrowser, number, openForm, orbiskSim,
+  FIRST_DOZEN, SECOND_DOZEN, STRATEGY, STYLE, choose, enter, group, launchBrowser, number, openForm, orbiskSim,
   patchedForm, startFormServer,
 } from "./support.js";
 
@@ -93,5 +93,34 @@ describe("submitting the patched form", { skip }, () => {
     await page.locator("#save_button").click();
     assert.equal(page.url(), url);
     assert.equal(existsSync(settings) ? readFileSync(settings, "utf8") : "", "");
+  });
+
+  it("plays the saved settings in a live run, which empties the settings file", async () => {
+    await choose(page, STRATEGY, "Drovik");
+    await choose(page, STYLE, "Drovik Custom");
+    await enter(page, FIRST_DOZEN, "1");
+    await enter(page, SECOND_DOZEN, "3");
+    await page.locator(`${group(1)} a.btn`).click();
+    await enter(page, number(1), "5");
+    await enter(page, number(2), "30");
+    await enter(page, number(3), "7");
+    await enter(page, number(4), "26");
+    await save();
+
+    // 20 loses the first pair (and adds the second), 5 then wins back above the goal.
+    const data = mkdtempSync(path.join(tmpdir(), "drovik-live-"));
+    const trace = path.join(data, "trace.jsonl");
+    try {
+      execFileSync(orbiskSim(), ["--wheel", "20,5", "--data-dir", data, "--trace", trace, "live", "--settings-file",
+        "--goal", "50"], { encoding: "utf8", env: { ...process.env, APPDATA: appdata } });
+      const ops = readFileSync(trace, "utf8").trim().split("\n").map((line) => JSON.parse(line));
+      const numbers = ops.filter((op) => op.op === "click_on_number").map((op) => op.args[2]);
+      assert.deepEqual(numbers, [5, 30, 7, 26]);
+      const dozens = ops.filter((op) => op.op === "click_on_twelve").map((op) => op.args[2]);
+      assert.deepEqual(dozens, [1, 3]);
+      assert.equal(readFileSync(settings, "utf8"), "");
+    } finally {
+      rmSync(data, { recursive: true, force: true });
+    }
   });
 });
