@@ -36,9 +36,9 @@ class Number {
   friend Number operator*(Number a, Number b);
   friend Number operator/(Number a, Number b);  // always real
   friend bool operator<(Number a, Number b);
-  friend bool operator<=(Number a, Number b) { return !(b < a); }
+  friend bool operator<=(Number a, Number b) { return a < b || a == b; }  // false with a NaN
   friend bool operator>(Number a, Number b) { return b < a; }
-  friend bool operator>=(Number a, Number b) { return !(a < b); }
+  friend bool operator>=(Number a, Number b) { return b < a || a == b; }  // false with a NaN
   friend bool operator==(Number a, Number b);
   friend bool operator!=(Number a, Number b) { return !(a == b); }
 
