@@ -90,6 +90,8 @@ orbisk::Value read_data_from_file(const orbisk::Value& file_path) {
     return orbisk::Value::parse(text);
   } catch (const orbisk::Value::parse_error& e) {
     throw json_error(path, text, e.byte == 0 ? 0 : e.byte - 1, parse_reason(e.what()));
+  } catch (const orbisk::Value::out_of_range& e) {  // a number beyond the range of a double
+    throw orbisk::Error::json(path.string() + ": " + e.what());
   }
 }
 
