@@ -107,7 +107,10 @@ RunFiles::RunFiles(fs::path data_dir) : data_dir_(std::move(data_dir)) {
 }
 
 fs::path RunFiles::numbered(const std::string& dir, const std::string& ext, int n) const {
-  return data_dir_ / dir / (run_id_ + (n > 1 ? "-" + std::to_string(n) : "") + ext);
+  std::string name = run_id_;
+  if (n > 1) name.append("-").append(std::to_string(n));
+  name.append(ext);
+  return data_dir_ / dir / name;
 }
 
 void append_line(const fs::path& path, const std::string& line) {
