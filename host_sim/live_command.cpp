@@ -155,7 +155,10 @@ int layout_level(const SpinRecord& spin, double base_unit) {
   return 0;
 }
 
-// Prints each spin of the table as it is played.
+// Prints each spin of the table as it is played, and what else the table
+// does (muting, its prompt). On a terminal these lines take the place of
+// the live view's table line; the view still shows the strategy's stake
+// and balance between spins.
 class SpinPrinter : public TableObserver {
  public:
   SpinPrinter(LiveView& view, double base_unit) : view_(view), base_unit_(base_unit) {}
@@ -165,6 +168,11 @@ class SpinPrinter : public TableObserver {
     std::printf("spin %d: result %d, stake %s, level %s, table balance %s\n", s.spin, s.result,
                 money_text(s.staked).c_str(), level ? std::to_string(level).c_str() : "?",
                 money_text(s.balance).c_str());
+    std::fflush(stdout);
+  }
+  void on_notice(const std::string& text) override {
+    view_.clear();
+    std::printf("(%s)\n", text.c_str());
     std::fflush(stdout);
   }
 
@@ -199,10 +207,12 @@ void print_balances(Session& s, const Value& record) {
     std::printf("table balance: %s, the same as the strategy's bookkeeping\n", table.c_str());
     return;
   }
-  std::printf("table balance: %s, but the strategy booked %s: they differ by %s. The table pays out the chips "
-              "it holds; the strategy books the stake of its level (after a recovery step it books that level's "
-              "stake while the repeat control re-places the old layout).\n",
-              table.c_str(), money_text(booked).c_str(), money_text(t.balance() - booked).c_str());
+  Cents gap = t.balance() - booked;
+  std::printf("table balance: %s, but the strategy booked %s: the table holds %s %s. The table pays out the "
+              "chips it holds; the strategy books the stake of its level (after a recovery step it books that "
+              "level's stake while the repeat control re-places the old layout).\n",
+              table.c_str(), money_text(booked).c_str(), money_text(gap < 0 ? -gap : gap).c_str(),
+              gap < 0 ? "less" : "more");
 }
 
 void print_reports(Session& s, const Value& record) {
@@ -240,16 +250,18 @@ int play(const HostOptions& options, const RunOptions& o, const Value& base, con
   std::fflush(stdout);
 
   SpinPrinter printer(s.live_view(), base.get<double>());
+  s.table().remove_observer(&s.live_view());
   s.table().add_observer(&printer);
   plugin.call("Drovik_Strategy", Value::array({o.casino, o.table, o.currency, base, balance, goal, max_loss, settings,
                                                o.email, host_value(o.version), o.graph}));
   s.table().remove_observer(&printer);
-  s.live_view().finish();
+  s.live_view().clear();
 
   const std::optional<Value>& record = s.reports().last_record();
   Value outcome = record && record->is_array() && record->size() == 9 ? (*record)[7] : Value("(not saved)");
-  std::printf("outcome: %s after %zu spins, final balance %s (booked by the strategy), duration %s on the %s clock\n",
-              text(outcome).c_str(), s.table().spins().size(), record ? json((*record)[6]).c_str() : "?",
+  std::size_t spins = s.table().spins().size();
+  std::printf("outcome: %s after %zu %s, final balance %s (booked by the strategy), duration %s on the %s clock\n",
+              text(outcome).c_str(), spins, spins == 1 ? "spin" : "spins", record ? json((*record)[6]).c_str() : "?",
               record ? text((*record)[8]).c_str() : "?", options.real_time ? "wall" : "virtual");
   print_reports(s, record ? *record : Value());
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();

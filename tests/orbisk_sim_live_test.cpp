@@ -2,9 +2,9 @@
 // a user types, what comes back, and what the run leaves in the data folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,18 +93,18 @@ TEST_F(OrbiskSimLive, WithDefaultsTheRunEndsAndSaysWhereThingsWent) {
             entry["final_balance"].dump() + ", the same as the strategy's bookkeeping");
 
   // Spin by spin: each line's stake is a level's 2^L (5 + L) base units.
-  std::regex spin_line(R"(spin (\d+): result (\d+), stake (\d+), level (\d), table balance (-?\d+))");
   int spins = 0;
   for (const std::string& line : out) {
-    std::smatch m;
-    if (!std::regex_match(line, m, spin_line)) continue;
+    int spin = 0, result = 0, stake = 0, level = 0, balance = 0;
+    if (std::sscanf(line.c_str(), "spin %d: result %d, stake %d, level %d, table balance %d", &spin, &result, &stake,
+                    &level, &balance) != 5)
+      continue;
     ++spins;
-    EXPECT_EQ(std::stoi(m[1]), spins);
-    int level = std::stoi(m[4]);
-    EXPECT_EQ(std::stoi(m[3]), (1 << level) * (5 + level)) << line;
+    EXPECT_EQ(spin, spins);
+    EXPECT_EQ(stake, (1 << level) * (5 + level)) << line;
   }
   EXPECT_GT(spins, 0);
-  EXPECT_EQ(after(r.out, "outcome: " + outcome + " after ", " spins"), std::to_string(spins));
+  EXPECT_EQ(after(r.out, "outcome: " + outcome + " after ", " spin"), std::to_string(spins));
 }
 
 TEST_F(OrbiskSimLive, TheWorkedExamplePlaysSpinBySpin) {
@@ -123,7 +123,21 @@ TEST_F(OrbiskSimLive, TheWorkedExamplePlaysSpinBySpin) {
   EXPECT_EQ(after(r.out, "table balance: "), "230, the same as the strategy's bookkeeping");
 }
 
-// The brief's call: every operation of the first pass in order, then the
+// Five lost spins, then a 0 below the high mark: the strategy books the
+// recovery level's stake while the repeat control re-places the level-6
+// layout, so the two balances part, and the run says so with both figures.
+TEST_F(OrbiskSimLive, WhenTheTableAndTheBookkeepingDifferTheRunSaysSo) {
+  CommandResult r = sim({"--wheel", "20,20,20,20,20,0,0", "live", "--goal", "100", "--max-loss", "2000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(after(r.out, "spin 6: "), "result 0, stake 704, level 6, table balance -20");
+  EXPECT_EQ(after(r.out, "spin 7: "), "result 0, stake 704, level 6, table balance 428");
+  EXPECT_EQ(after(r.out, "table balance: "),
+            "428, but the strategy booked 1068: the table holds 640 less. The table pays out the chips it holds; "
+            "the strategy books the stake of its level (after a recovery step it books that level's stake while "
+            "the repeat control re-places the old layout).");
+}
+
+// A call of Drovik_Strategy: every operation of the first pass in order, then the
 // key results of the run.
 TEST_F(OrbiskSimLive, ACallOfDrovikStrategyTracesEveryOperationInOrder) {
   CommandResult r = sim({"--wheel", "20,5,35", "--trace", (dir_ / "trace.jsonl").string(), "call", "Drovik_Strategy",
@@ -214,14 +228,17 @@ TEST_F(OrbiskSimLive, CustomAndRandomStyles) {
   ASSERT_EQ(a.status, 0) << a.err;
   std::string settings = lines_of(a.out).at(1);
   EXPECT_EQ(settings, lines_of(b.out).at(1)) << "the seed repeats the drawn settings";
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(settings, m, std::regex(R"(settings: Drovik Random, dozens (\d) and (\d), numbers (.*))")));
-  EXPECT_NE(m[1], m[2]);
-  Value numbers = orbisk::from_json_text(m[3].str());
+  int first = 0, second = 0, rest = 0;
+  ASSERT_EQ(std::sscanf(settings.c_str(), "settings: Drovik Random, dozens %d and %d, numbers %n", &first, &second,
+                        &rest),
+            2)
+      << settings;
+  EXPECT_NE(first, second);
+  Value numbers = orbisk::from_json_text(settings.substr(static_cast<std::size_t>(rest)));
   ASSERT_EQ(numbers.size(), 24u);
   for (const Value& n : numbers) {
     int dozen = (n.get<int>() - 1) / 12 + 1;
-    EXPECT_TRUE(std::to_string(dozen) == m[1].str() || std::to_string(dozen) == m[2].str()) << n;
+    EXPECT_TRUE(dozen == first || dozen == second) << n;
   }
 }
 

@@ -55,6 +55,7 @@ void Reports::send_email(const Value& values, const Value& kwargs) {
   std::string id = file.stem().string() + "@orbisk-sim.invalid";
   write_atomically(file, summary_email(values, kwargs["from_addr"], rfc5322_date_now(), id));
   emails_.push_back(file);
+  if (view_) view_->clear();  // the run has ended: what follows starts on a clean line
 }
 
 std::unique_ptr<orbisk::HostGraph> Reports::make_graph(const Value& args) {

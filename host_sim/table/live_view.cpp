@@ -17,11 +17,12 @@ std::FILE* LiveView::terminal_for(const HostOptions& options) {
 
 void LiveView::show(const std::string& line) {
   line_ = line;
+  shown_ = false;
   refresh();
 }
 
 void LiveView::refresh() {
-  if (!out_ || line_.empty()) return;
+  if (!out_ || line_.empty() || shown_) return;
   std::fprintf(out_, "\r\033[K%s", line_.c_str());
   std::fflush(out_);
   shown_ = true;
@@ -51,8 +52,10 @@ void LiveView::on_notice(const std::string& text) { show(text); }
 
 void LiveView::on_graph(const orbisk::Value& spins, const orbisk::Value& balances, const orbisk::Value& stake) {
   if (!out_ || spins.empty() || balances.empty()) return;
-  show("betting on spin " + orbisk::to_json_text(spins.back()) + "  stake " + orbisk::to_json_text(stake) +
-       "  booked balance " + orbisk::to_json_text(balances.back()));
+  std::string line = "after " + orbisk::to_json_text(spins.back()) + " spins  booked balance " +
+                     orbisk::to_json_text(balances.back());
+  if (orbisk::is_truthy(stake)) line += "  next stake " + orbisk::to_json_text(stake);
+  show(line);
 }
 
 }  // namespace orbisk_sim

@@ -27,7 +27,7 @@ class LiveView : public TableObserver {
   void on_notice(const std::string& text) override;
   // A point of the strategy's balance curve and its next stake.
   void on_graph(const orbisk::Value& spins, const orbisk::Value& balances, const orbisk::Value& stake);
-  // Shows the line again (the graph's keep_alive).
+  // Shows the line again if it was erased (the graph's keep_alive).
   void refresh();
   // Erases the line, so that other output can start on a clean line.
   void clear();
