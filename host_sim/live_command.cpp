@@ -213,6 +213,9 @@ void print_balances(Session& s, const Value& record) {
               "level's stake while the repeat control re-places the old layout).\n",
               table.c_str(), money_text(booked).c_str(), money_text(gap < 0 ? -gap : gap).c_str(),
               gap < 0 ? "less" : "more");
+  if (const auto& d = t.first_disagreement())
+    std::printf("the balances parted when spin %d was bet on: the table held %s, the strategy's balance was %s\n",
+                d->spin, money_text(d->table).c_str(), money_text(d->strategy).c_str());
 }
 
 void print_reports(Session& s, const Value& record) {

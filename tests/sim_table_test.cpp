@@ -308,6 +308,23 @@ TEST_F(SimTableTest, RepeatDoubleAndPayoutsKeepTheTablesBalance) {
   EXPECT_TRUE(table_->layout().empty()) << "the chips leave the table with the result";
 }
 
+TEST_F(SimTableTest, TheFirstPassWhoseBookedBalanceIsNotTheTablesIsKept) {
+  ASSERT_TRUE(can_bet());
+  op("click_at_base_unit", at({"USD", 5, 100, 100, 1}));
+  dozen(1);
+  op("click_at_base_unit", at({"USD", 1, 100, 100, 1}));  // the balance before this pass's chips
+  number(0);
+  closed(), can_bet(), result();
+  EXPECT_FALSE(table_->first_disagreement());
+  ASSERT_TRUE(can_bet());
+  op("click_at_base_unit", at({"USD", 1, 90.5, 100, 1}));
+  op("click_at_base_unit", at({"USD", 1, 80, 100, 1}));
+  ASSERT_TRUE(table_->first_disagreement());
+  EXPECT_EQ(table_->first_disagreement()->spin, 2);
+  EXPECT_EQ(table_->first_disagreement()->table, 9400);
+  EXPECT_EQ(table_->first_disagreement()->strategy, 9050) << "the first one is kept";
+}
+
 TEST_F(SimTableTest, ZeroPaysItsNumberAndNoDozen) {
   start({0, 0});
   table_->set_starting_balance(5000);

@@ -144,7 +144,7 @@ Value Table::find_best_combination(const Value& amount) const {
   return pairs;
 }
 
-void Table::click_at_base_unit(const Value& chip, const Value& initial_balance) {
+void Table::click_at_base_unit(const Value& chip, const Value& balance, const Value& initial_balance) {
   std::optional<Cents> cents = to_cents(chip);
   if (!cents || !is_chip(*cents))
     throw orbisk::Error::host("click_at_base_unit: this table has no chip of " + orbisk::describe(chip) +
@@ -157,6 +157,11 @@ void Table::click_at_base_unit(const Value& chip, const Value& initial_balance) 
     set_starting_balance(*start);
   }
   selected_chip_ = *cents;
+  // The chips of this pass are already taken from the table's balance.
+  std::optional<Cents> booked = balance_cents(balance);
+  Cents before = balance_ + layout_.total();
+  if (!disagreement_ && booked && *booked != before)
+    disagreement_ = Disagreement{static_cast<int>(spins_.size()) + 1, before, *booked};
 }
 
 void Table::require_betting(const std::string& what) {

@@ -22,6 +22,7 @@
 #define ORBISK_SIM_TABLE_TABLE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,14 @@ struct SpinRecord {
   Cents returned = 0;  // what the table paid back for them
   Cents balance = 0;   // the table's balance after the payout
   Layout layout;       // the chips, target by target
+};
+
+// The first betting pass at which the balance the strategy passes with its
+// chip selection is not the table's balance before that pass.
+struct Disagreement {
+  int spin = 0;        // the spin being bet on
+  Cents table = 0;     // the table's balance before the pass
+  Cents strategy = 0;  // the balance the strategy passed
 };
 
 // Told what happens at the table (the live view, the live command).
@@ -77,7 +86,10 @@ class Table {
   // A list of [chip value, count] pairs, largest chip first; a host error
   // naming the amount when it cannot be made exactly.
   orbisk::Value find_best_combination(const orbisk::Value& amount) const;
-  void click_at_base_unit(const orbisk::Value& chip, const orbisk::Value& initial_balance);
+  // Also sets the balance beside the strategy's `balance` (see
+  // first_disagreement).
+  void click_at_base_unit(const orbisk::Value& chip, const orbisk::Value& balance,
+                          const orbisk::Value& initial_balance);
   void click_on_twelve(const orbisk::Value& dozen);
   void click_on_number(const orbisk::Value& number);
   void click_at_repeat();
@@ -89,6 +101,7 @@ class Table {
   Cents balance() const { return balance_; }
   const Layout& layout() const { return layout_; }
   const std::vector<SpinRecord>& spins() const { return spins_; }
+  const std::optional<Disagreement>& first_disagreement() const { return disagreement_; }
   std::int64_t clicks() const { return clicks_; }
   bool muted() const { return muted_; }
   int prompts_spoken() const { return prompts_spoken_; }
@@ -126,6 +139,7 @@ class Table {
   Cents starting_balance_ = 0, balance_ = 0;
   Layout layout_;
   std::vector<SpinRecord> spins_;
+  std::optional<Disagreement> disagreement_;
 };
 
 }  // namespace orbisk_sim

@@ -49,7 +49,7 @@ void add_table_ops(SimHost& host, Table& t) {
      [&t](const Value& a) -> Value { return t.find_best_combination(a[3]); });
   op("click_at_base_unit", 7, "casino, table, currency, chip, balance, initial_balance, version",
      [&t](const Value& a) -> Value {
-       t.click_at_base_unit(a[3], a[5]);
+       t.click_at_base_unit(a[3], a[4], a[5]);
        return nullptr;
      });
   op("click_on_twelve", 3, "casino, table, dozen", [&t](const Value& a) -> Value {
