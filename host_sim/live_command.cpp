@@ -161,7 +161,11 @@ int layout_level(const SpinRecord& spin, double base_unit) {
 // and balance between spins.
 class SpinPrinter : public TableObserver {
  public:
-  SpinPrinter(LiveView& view, double base_unit) : view_(view), base_unit_(base_unit) {}
+  SpinPrinter(Table& table, LiveView& view, double base_unit) : table_(table), view_(view), base_unit_(base_unit) {
+    table_.remove_observer(&view_);
+    table_.add_observer(this);
+  }
+  ~SpinPrinter() override { table_.remove_observer(this); }
   void on_spin(const SpinRecord& s) override {
     view_.clear();
     int level = layout_level(s, base_unit_);
@@ -177,6 +181,7 @@ class SpinPrinter : public TableObserver {
   }
 
  private:
+  Table& table_;
   LiveView& view_;
   double base_unit_;
 };
@@ -252,12 +257,11 @@ int play(const HostOptions& options, const RunOptions& o, const Value& base, con
   print_settings(settings);
   std::fflush(stdout);
 
-  SpinPrinter printer(s.live_view(), base.get<double>());
-  s.table().remove_observer(&s.live_view());
-  s.table().add_observer(&printer);
-  plugin.call("Drovik_Strategy", Value::array({o.casino, o.table, o.currency, base, balance, goal, max_loss, settings,
-                                               o.email, host_value(o.version), o.graph}));
-  s.table().remove_observer(&printer);
+  {
+    SpinPrinter printer(s.table(), s.live_view(), base.get<double>());
+    plugin.call("Drovik_Strategy", Value::array({o.casino, o.table, o.currency, base, balance, goal, max_loss,
+                                                 settings, o.email, host_value(o.version), o.graph}));
+  }
   s.live_view().clear();
 
   const std::optional<Value>& record = s.reports().last_record();

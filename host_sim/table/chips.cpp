@@ -12,14 +12,13 @@ namespace {
 // Below 2^53 cents every amount and every sum the table makes stays exact.
 constexpr Cents kMaxCents = Cents{1} << 52;
 
+// Why to_cents refused `amount`.
 std::string why_not(const orbisk::Value& amount) {
-  if (!amount.is_number() || (amount.is_number_float() && !std::isfinite(amount.get<double>())))
-    return "not a number";
-  if (amount.is_number_unsigned() ? false : amount.get<double>() < 0) return "negative";
-  if (amount.is_number_float()) {
-    double x = amount.get<double>();
-    if (std::fabs(x) < static_cast<double>(kMaxCents) / 100) return "not a whole number of cents";
-  }
+  if (!amount.is_number()) return "not a number";
+  double x = amount.get<double>();
+  if (!std::isfinite(x)) return "not a number";
+  if (x < 0) return "negative";
+  if (amount.is_number_float() && x < static_cast<double>(kMaxCents) / 100) return "not a whole number of cents";
   return "too large";
 }
 
