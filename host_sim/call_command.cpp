@@ -51,16 +51,16 @@ void parse_call_args(const std::vector<std::string>& raw, orbisk::Value& positio
 void add_call_command(CLI::App& app, HostOptions& options, Runner& runner) {
   auto* cmd = app.add_subcommand("call", "Call any entry point of a plug-in and print its result as one JSON line");
   auto plugin = std::make_shared<std::string>("Drovik");
-  auto words = std::make_shared<std::vector<std::string>>();
   cmd->add_option("--plugin", *plugin, "The plug-in to load (for the installer, give --bundle)")->capture_default_str();
-  cmd->add_option("NAME ARG", *words,
-                  "The entry point, then its arguments: JSON literals (1, 2.0, '\"1\"', '[1,3]', null, true) "
-                  "taken by position, or NAME=JSON taken by name")
-      ->required();
+  // NAME and the ARGs are taken raw, after the options: CLI11 would split a
+  // JSON list such as [1,3] at its commas.
   cmd->prefix_command();
-  cmd->callback([&options, &runner, plugin, words, cmd] {
-    std::vector<std::string> all = *words;
-    for (const std::string& r : cmd->remaining()) all.push_back(r);
+  cmd->footer(
+      "Usage: orbisk-sim [HOST OPTIONS] call [--plugin P] NAME [ARG ...]\n"
+      "NAME is the entry point; each ARG is a JSON literal (1, 2.0, '\"1\"', '[1,3]', null, true) taken by\n"
+      "position, or NAME=JSON taken by name. The result is printed as one line of JSON.");
+  cmd->callback([&options, &runner, plugin, cmd] {
+    std::vector<std::string> all = cmd->remaining();
     if (all.empty()) throw CLI::RequiredError("NAME");
     std::string name = all.front();
     orbisk::Value positional = orbisk::Value::array(), named = orbisk::Value::array();

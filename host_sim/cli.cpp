@@ -106,7 +106,7 @@ int real_main(int argc, char** argv) {
       "  orbisk-sim percentage 1 100 50 100\n",
       "orbisk-sim"};
   app.require_subcommand(1);
-  app.fallthrough();
+  app.fallthrough(false);  // host options come before the command
   HostOptions options;
   Runner runner;
   add_host_options(app, options);

@@ -20,6 +20,7 @@ TEST(OrbiskSimCall, PrintsTheResultAsOneJsonLine) {
       {{"call", "get_numbers", "\"1\""}, "null\n"},
       {{"call", "get_numbers", "-1"}, "null\n"},
       {{"call", "generate_sequence", "3"}, "[2,8,24,64]\n"},
+
   };
   for (const Case& c : cases) {
     CommandResult r = run_sim(c.args);
@@ -51,6 +52,16 @@ TEST(OrbiskSimCall, FailuresPrintKindAndMessageWithStatusOne) {
     else
       EXPECT_EQ(r.err.rfind("file error: plug-in 'Nowhere' not found (looked for ", 0), 0u) << r.err;
   }
+}
+
+TEST(OrbiskSimCall, JsonListsAndMapsAreOneArgumentEach) {
+  // The list is bound whole to first_dozen_bet, which then fails the range check.
+  CommandResult list = run_sim({"call", "randomize_numbers", "[1,3]", "2"});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.err, "invalid-value error: Each dozen bet must be 1, 2, or 3.\n");
+  CommandResult map = run_sim({"call", "process_data", "{\"drovik_number_1\": \"5\", \"x\": [1,2]}"});
+  EXPECT_EQ(map.status, 0) << map.err;
+  EXPECT_EQ(map.out.rfind("[null,null,null,\"5\",null", 0), 0u) << map.out;
 }
 
 TEST(OrbiskSimCall, WrongUseOfTheCommandLineExitsWithTwo) {
