@@ -23,7 +23,7 @@ void BM_Exact(benchmark::State& state) {
   make_sim_params(w.base, w.balance, w.goal, w.loss, *p);
   ExactResult r;
   for (auto _ : state) {
-    r = exact_success(*p, RunLimits{1000, 10000});
+    r = exact_success(*p, make_run_limits(*p, 1000, 10000));
     benchmark::DoNotOptimize(r);
   }
   state.counters["states"] = static_cast<double>(r.states);

@@ -34,11 +34,7 @@ class WheelHost : public HostServices {
     ++spins;
     return wheel_.draw();
   }
-  TableLimits max_bets(const Value&, const Value&) override {
-    TableLimits t;
-    for (double v : {1000.0, 2000.0, 3000.0, 4000.0, 5000.0, 10000.0}) t.value[t.count++] = v;
-    return t;
-  }
+  TableLimits max_bets(const Value&, const Value&) override { return kTable; }
   Value get_base_units(const Value&, const Value&, const Value&) override {
     return Value::array({0.1, 0.2, 0.5, 1, 2, 5, 10, 25});
   }
@@ -78,13 +74,23 @@ class WheelHost : public HostServices {
 
  private:
   [[noreturn]] static void fail() { throw std::logic_error("not used by the benchmark"); }
+  // Made once: a fresh TableLimits is cleared first, which costs a run more
+  // than its spins here.
+  static inline const TableLimits kTable = [] {
+    TableLimits t;
+    for (double v : {1000.0, 2000.0, 3000.0, 4000.0, 5000.0, 10000.0}) t.value[t.count++] = v;
+    return t;
+  }();
   orbisk_sim::Wheel wheel_;
 };
 
 struct Workload {
   double base, balance, goal, loss;
 };
-const Workload kWorkloads[] = {{1, 100, 50, 100}, {1, 1000, 200, 1000}, {0.1, 1000, 100, 1000}};
+// The three known workloads, and one of long runs (hundreds of spins each)
+// that shows the cost of a spin without the cost of starting a run.
+const Workload kWorkloads[] = {
+    {1, 100, 50, 100}, {1, 1000, 200, 1000}, {0.1, 1000, 100, 1000}, {0.01, 1e5, 1e4, 1e5}};
 constexpr std::uint64_t kSeed = 2026;
 
 std::unique_ptr<SimParams> params(const Workload& w) {
@@ -121,7 +127,7 @@ void BM_Percentage(benchmark::State& state) {
   state.counters["percent"] = percentage;
   per_spin(state, host.spins);
 }
-BENCHMARK(BM_Percentage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Percentage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_Floor(benchmark::State& state) {
   const auto i = static_cast<std::size_t>(state.range(0));
@@ -136,7 +142,7 @@ void BM_Floor(benchmark::State& state) {
   }
   per_spin(state, host.spins);
 }
-BENCHMARK(BM_Floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_OptimalBaseUnit(benchmark::State& state) {
   WheelHost host(kSeed);

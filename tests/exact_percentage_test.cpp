@@ -22,17 +22,19 @@ namespace {
 using orbisk::Value;
 using testing::FakeHost;
 
-const RunLimits kTable{1000, 10000};  // elements 0 and 5 of 1000, 2000, 3000, 4000, 5000, 10000
-
 std::unique_ptr<SimParams> params(double base, double balance, double goal, double max_loss) {
   auto p = std::make_unique<SimParams>();
   make_sim_params(base, balance, goal, max_loss, *p);
   return p;
 }
 
+// Elements 0 and 5 of the table limits 1000, 2000, 3000, 4000, 5000, 10000.
+RunLimits table(const SimParams& p) { return make_run_limits(p, 1000, 10000); }
+
 ExactResult exact(double base, double balance, double goal, double max_loss,
                   const ExactProgressFn& progress = {}, std::uint64_t max_states = kMaxExactStates) {
-  return exact_success(*params(base, balance, goal, max_loss), kTable, progress, max_states);
+  auto p = params(base, balance, goal, max_loss);
+  return exact_success(*p, table(*p), progress, max_states);
 }
 
 // A plain second method for small chains: every state (balance, reference,
@@ -45,13 +47,14 @@ struct Solved {
 
 Solved solve_plainly(double base, double balance, double goal, double max_loss) {
   auto p = params(base, balance, goal, max_loss);
+  const RunLimits limits = table(*p);
   using Key = std::tuple<double, double, int>;
   std::map<Key, int> index;
   std::vector<SimState> states;
   std::vector<std::vector<int>> next;  // -1: "yes", -2: "no"
   auto find = [&](const SimState& s) {
-    if (!continues(s, *p, kTable)) return succeeded(s, *p) ? -1 : -2;
-    auto [it, fresh] = index.emplace(Key{s.balance, s.reference, s.losses}, static_cast<int>(states.size()));
+    if (!continues(s, *p, limits)) return succeeded(s, *p) ? -1 : -2;
+    auto [it, fresh] = index.emplace(Key{s.balance, reference_of(s), s.losses}, static_cast<int>(states.size()));
     if (fresh) states.push_back(s);
     return it->second;
   };
@@ -141,8 +144,9 @@ TEST(ExactPercentage, RunsThatNeverSpin) {
     EXPECT_EQ(r.states, 0u);
   }
   // 5 x 2001 is above the dozen limit of 10000; 2000 x 5 is not.
-  EXPECT_EQ(exact_success(*params(2001, 1e6, 50, 1e6), {1e9, 10000}).percentage, 0.0);
-  EXPECT_GT(exact_success(*params(2000, 1e6, 50, 1e6), {1e9, 10000}).percentage, 0.0);
+  auto above = params(2001, 1e6, 50, 1e6), at = params(2000, 1e6, 50, 1e6);
+  EXPECT_EQ(exact_success(*above, make_run_limits(*above, 1e9, 10000)).percentage, 0.0);
+  EXPECT_GT(exact_success(*at, make_run_limits(*at, 1e9, 10000)).percentage, 0.0);
 }
 
 TEST(ExactPercentage, StakesOfNothingFail) {

@@ -141,7 +141,7 @@ class StepMatchesRules : public ::testing::TestWithParam<Workload> {};
 TEST_P(StepMatchesRules, SpinBySpin) {
   const Workload w = GetParam();
   auto p = params(w.base, w.balance, w.goal, w.max_loss);
-  const RunLimits limits{w.max_su, w.max_dozen};
+  const RunLimits limits = make_run_limits(*p, w.max_su, w.max_dozen);
   std::mt19937_64 rng(std::hash<double>{}(w.base) ^ std::hash<double>{}(w.balance));
   std::uniform_int_distribution<int> pocket(0, 39);  // 37..39: outcomes no bet covers
   long spins = 0, runs_ended = 0;
@@ -159,7 +159,7 @@ TEST_P(StepMatchesRules, SpinBySpin) {
       o.spin(outcome);
       s = step(s, outcome, *p);
       ASSERT_EQ(s.balance, o.balance()) << "run " << run << " spin " << spin << " outcome " << outcome;
-      ASSERT_EQ(s.reference, o.reference());
+      ASSERT_EQ(reference_of(s), o.reference());
       ASSERT_EQ(s.losses, o.losses());
       const Level& v = p->levels[s.losses];
       ASSERT_EQ(v.amount, o.amount());
@@ -188,23 +188,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Workload{1e6, 1e15, 1e9, 1e10, kInf, kInf},
                       Workload{1e290, 1e300, 1e299, 1e300, kInf, kInf}));
 
-// Outcomes with equal facts give equal states: the exact computation plays
-// one outcome of each class.
-TEST(OutcomeFacts, EqualFactsGiveEqualStates) {
+// A reference set beyond the cents domain, then a balance that drops into
+// it and climbs past the reference with one spin: the spin must reset.
+TEST(StepMatchesRulesAt, TheEdgeOfTheCentsDomain) {
+  const double start = kCentsBound + 501264;  // the reference starts above the edge
+  auto p = params(1000, start, 1e6, 5e7);
+  const RunLimits limits = make_run_limits(*p, kInf, kInf);
+  Oracle o(1000, start, 1e6, 5e7, kInf, kInf);
+  SimState s = start_state(*p);
+  bool reset_above_edge = false;
+  for (std::int64_t outcome : {14, 14, 14, 14, 14, 5, 1, 14, 1}) {
+    ASSERT_TRUE(continues(s, *p, limits));
+    o.spin(outcome);
+    s = step(s, outcome, *p);
+    ASSERT_EQ(s.balance, o.balance()) << outcome;
+    ASSERT_EQ(reference_of(s), o.reference()) << outcome;
+    ASSERT_EQ(s.losses, o.losses()) << outcome;
+    reset_above_edge |= s.losses == 0 && s.balance > start;
+  }
+  EXPECT_TRUE(reset_above_edge);
+}
+
+// Outcomes of one class give equal states: the exact computation plays one
+// outcome of each class.
+TEST(OutcomeClass, OutcomesOfAClassGiveEqualStates) {
   auto p = params(0.3, 500.25, 200, 500);
   std::mt19937_64 rng(7);
   std::uniform_int_distribution<int> pocket(0, 36);
   SimState s = start_state(*p);
-  const RunLimits limits{kWide, kWide};
+  const RunLimits limits = make_run_limits(*p, kWide, kWide);
   for (int spin = 0; spin < 20000; ++spin) {
     if (!continues(s, *p, limits)) s = start_state(*p);
     const Level& v = p->levels[s.losses];
     for (int a = 0; a <= 36; ++a)
       for (int b = a + 1; b <= 36; ++b) {
-        if (!(outcome_facts(a, v) == outcome_facts(b, v))) continue;
+        if (outcome_class(a, v) != outcome_class(b, v)) continue;
         const SimState x = step(s, a, *p), y = step(s, b, *p);
         ASSERT_EQ(x.balance, y.balance);
-        ASSERT_EQ(x.reference, y.reference);
+        ASSERT_EQ(reference_of(x), reference_of(y));
         ASSERT_EQ(x.losses, y.losses);
       }
     s = step(s, pocket(rng), *p);
@@ -234,18 +255,19 @@ TEST(Step, OutcomesOne14Five34) {
                           {5, 129, 139, 2, 20, 4, 64},
                           {34, 269, 269, 0, 5, 1, 12}};
   SimState s = start_state(*p);
+  const RunLimits wide = make_run_limits(*p, kWide, kWide);
   for (const Expect& e : steps) {
-    ASSERT_TRUE(continues(s, *p, {kWide, kWide}));
+    ASSERT_TRUE(continues(s, *p, wide));
     s = step(s, e.outcome, *p);
     const Level& v = p->levels[s.losses];
     EXPECT_EQ(s.balance, e.balance) << "after " << e.outcome;
-    EXPECT_EQ(s.reference, e.reference) << "after " << e.outcome;
+    EXPECT_EQ(reference_of(s), e.reference) << "after " << e.outcome;
     EXPECT_EQ(s.losses, e.losses) << "after " << e.outcome;
     EXPECT_EQ(v.dozen, e.dozen);
     EXPECT_EQ(v.straight_up, e.su);
     EXPECT_EQ(v.amount, e.next_stake);
   }
-  EXPECT_FALSE(continues(s, *p, {kWide, kWide}));
+  EXPECT_FALSE(continues(s, *p, wide));
   EXPECT_TRUE(succeeded(s, *p));
 }
 
@@ -253,7 +275,7 @@ TEST(Step, DozenWinWithoutAHitStillDoubles) {
   auto p = params(1, 100, 50, 100);
   SimState s = play(*p, {5});
   EXPECT_EQ(s.balance, 103.0);
-  EXPECT_EQ(s.reference, 100.0);
+  EXPECT_EQ(reference_of(s), 100.0);
   EXPECT_EQ(s.losses, 1);
   EXPECT_EQ(p->levels[s.losses].amount, 28.0);
 }
@@ -262,7 +284,7 @@ TEST(Step, ZeroOnTheFirstSpinResets) {
   auto p = params(1, 100, 50, 100);
   SimState s = play(*p, {0});
   EXPECT_EQ(s.balance, 124.0);
-  EXPECT_EQ(s.reference, 124.0);
+  EXPECT_EQ(reference_of(s), 124.0);
   EXPECT_EQ(s.losses, 0);
 }
 
@@ -277,7 +299,7 @@ TEST(Step, ZeroBelowTheReferenceResetsUpToTenLosses) {
   EXPECT_EQ(v.amount, 704.0);
   s = step(s, 0, *p);
   EXPECT_EQ(s.balance, 880.0);
-  EXPECT_EQ(s.reference, 880.0);
+  EXPECT_EQ(reference_of(s), 880.0);
   EXPECT_EQ(s.losses, 0);
 }
 
@@ -289,22 +311,43 @@ TEST(Step, ZeroBelowTheReferenceFromElevenLossesChangesNoStake) {
   s = step(s, 0, *p);
   // 36 straight-up stakes of 2048 back against a stake of 2*10240 + 24*2048.
   EXPECT_EQ(s.balance, before - 69632 + 73728);
-  EXPECT_LT(s.balance, s.reference);
+  EXPECT_LT(s.balance, reference_of(s));
   EXPECT_EQ(s.losses, 11);
-  EXPECT_EQ(s.reference, 1e6);
+  EXPECT_EQ(reference_of(s), 1e6);
+}
+
+bool covered(int n, const Level& v) {
+  const OutcomeClass c = outcome_class(n, v);
+  return c == kZeroHit || c == kNumberHit;
+}
+
+TEST(Step, CoveredNumbersGrowByTwoPerLoss) {
+  auto p = params(1, 1e7, 50, 1e8);
+  const std::vector<int> list = {0,  1,  2,  34, 3,  35, 36, 26, 32, 12, 28, 4,
+                                 7,  25, 29, 6,  9,  27, 31, 11, 33, 30, 5,  8};
+  for (int losses = 0; losses <= 10; ++losses)
+    for (int i = 0; i < 24; ++i)
+      EXPECT_EQ(covered(list[i], p->levels[losses]), i < 2 * (losses + 1)) << list[i] << " at " << losses;
+  for (int n = 0; n <= 36; ++n) {
+    const bool in_dozen = (1 <= n && n <= 12) || (25 <= n && n <= 36);
+    const OutcomeClass c = outcome_class(n, p->levels[3]);
+    EXPECT_EQ(c == kDozenOnly || c == kNumberHit, in_dozen) << n;
+  }
+  EXPECT_EQ(outcome_class(37, p->levels[3]), kNothing);
+  EXPECT_EQ(outcome_class(-1, p->levels[3]), kNothing);
 }
 
 TEST(Step, AllTwentyFourNumbersFromElevenLosses) {
   auto p = params(1, 1e7, 50, 1e8);
   // 5 and 8 close the list: covered from 11 losses on, not at 10.
-  EXPECT_FALSE(outcome_facts(8, p->levels[10]).hit);
-  EXPECT_FALSE(outcome_facts(5, p->levels[10]).hit);
-  EXPECT_TRUE(outcome_facts(30, p->levels[10]).hit);
+  EXPECT_FALSE(covered(8, p->levels[10]));
+  EXPECT_FALSE(covered(5, p->levels[10]));
+  EXPECT_TRUE(covered(30, p->levels[10]));
   for (int losses : {11, 12, 20}) {
     for (int n : {0, 1, 2, 34, 3, 35, 36, 26, 32, 12, 28, 4, 7, 25, 29, 6, 9, 27, 31, 11, 33, 30, 5, 8})
-      EXPECT_TRUE(outcome_facts(n, p->levels[losses]).hit) << n << " at " << losses;
+      EXPECT_TRUE(covered(n, p->levels[losses])) << n << " at " << losses;
     for (int n : {10, 13, 24})
-      EXPECT_FALSE(outcome_facts(n, p->levels[losses]).hit) << n << " at " << losses;
+      EXPECT_FALSE(covered(n, p->levels[losses])) << n << " at " << losses;
   }
   // The stake counts 2 * (losses + 1) straight-up stakes all the same.
   EXPECT_EQ(p->levels[11].amount, 2 * 10240.0 + 24 * 2048.0);

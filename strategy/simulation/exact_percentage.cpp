@@ -59,10 +59,10 @@ struct Row {
   std::uint32_t exit_count = 0;
 };
 
-// The outcomes 0..36 grouped by their facts at one level: one outcome of
-// each group and the group's size.
+// The outcomes 0..36 grouped by their class at one level: one outcome of
+// each class and the class's size.
 struct OutcomeClasses {
-  static constexpr int kMax = 8;  // three yes-or-no facts
+  static constexpr int kMax = 4;
   std::int64_t outcome[kMax] = {};
   std::uint8_t size[kMax] = {};
   int count = 0;
@@ -70,17 +70,17 @@ struct OutcomeClasses {
 
 OutcomeClasses outcome_classes(const Level& v) {
   OutcomeClasses out;
-  OutcomeFacts facts[OutcomeClasses::kMax];
+  OutcomeClass seen[OutcomeClasses::kMax] = {};
   for (int outcome = 0; outcome < kOutcomes; ++outcome) {
-    const OutcomeFacts f = outcome_facts(outcome, v);
-    int c = 0;
-    while (c < out.count && !(facts[c] == f)) ++c;
-    if (c == out.count) {
-      facts[c] = f;
-      out.outcome[c] = outcome;
+    const OutcomeClass c = outcome_class(outcome, v);
+    int k = 0;
+    while (k < out.count && seen[k] != c) ++k;
+    if (k == out.count) {
+      seen[k] = c;
+      out.outcome[k] = outcome;
       ++out.count;
     }
-    ++out.size[c];
+    ++out.size[k];
   }
   return out;
 }
@@ -112,7 +112,7 @@ class Chain {
     bool queued = false;
   };
   struct Queued {
-    int losses;
+    std::int64_t losses;
     double balance;
     std::uint32_t index;
     // Losses never fall within a round; most hits raise the balance.
@@ -167,8 +167,8 @@ void Chain::explore(const SimState& start) {
 // leave room for, on the grid of whole cents that the stakes move on.
 double Chain::reset_candidates() const {
   const Level& first = p_.levels[0];
-  if (!resets_[0].tracked || !first.in_cents) return 1;
-  std::int64_t step_cents = std::gcd(first.win_zero_cents / 36, first.win_dozen_cents / 3);
+  if (!tracked(resets_[0]) || p_.cents_levels == 0) return 1;
+  const std::int64_t step_cents = std::gcd(p_.hot.win_zero[0] / 36, p_.hot.win_dozen[0] / 3);
   double span = p_.target - (p_.floor + first.amount);
   if (!(span > 0) || step_cents <= 0) return 1;
   return std::floor(span * 100 / static_cast<double>(step_cents)) + 1;
@@ -190,7 +190,7 @@ void Chain::check_size() const {
 
 std::uint32_t Chain::reset_index(const SimState& s) {
   auto fresh = static_cast<std::uint32_t>(resets_.size());
-  std::uint32_t i = reset_keys_.find_or_add(key_of(s.balance), key_of(s.reference), fresh);
+  std::uint32_t i = reset_keys_.find_or_add(key_of(s.balance), key_of(reference_of(s)), fresh);
   if (i == fresh) {
     resets_.push_back(s);
     check_size();
@@ -278,7 +278,7 @@ void Chain::pass_on(std::uint32_t i) {
 
 void Chain::expand(std::uint32_t i) {
   const SimState s = nodes_[i].state;
-  // Outcomes with equal facts lead to equal states: step() plays one of each.
+  // Outcomes of one class lead to equal states: step() plays one of each.
   const OutcomeClasses& classes = classes_[s.losses];
   SimState distinct[OutcomeClasses::kMax];
   std::uint8_t counts[OutcomeClasses::kMax] = {};
@@ -287,7 +287,8 @@ void Chain::expand(std::uint32_t i) {
     const SimState t = step(s, classes.outcome[c], p_);
     int k = 0;
     while (k < found && !(key_of(distinct[k].balance) == key_of(t.balance) &&
-                          distinct[k].reference == t.reference && distinct[k].losses == t.losses))
+                          reference_of(distinct[k]) == reference_of(t) &&
+                          distinct[k].losses == t.losses))
       ++k;
     if (k == found) distinct[found++] = t;
     counts[k] = static_cast<std::uint8_t>(counts[k] + classes.size[c]);
@@ -299,7 +300,7 @@ void Chain::expand(std::uint32_t i) {
     e.count = counts[k];
     if (!continues(t, p_, limits_)) {
       e.dest = succeeded(t, p_) ? Dest::kYes : Dest::kNo;
-    } else if (t.losses == 0 && t.balance == t.reference) {
+    } else if (t.losses == 0 && t.balance == reference_of(t)) {
       // Only a reset leaves the run at its reference balance with no losses.
       e.dest = Dest::kReset;
       e.index = reset_index(t);
@@ -382,7 +383,7 @@ ExactResult exact_percentage(HostServices& host, const orbisk::Value& base_unit,
   auto p = std::make_unique<SimParams>();
   make_sim_params(money_arg(base_unit, "base_unit"), money_arg(initial_balance, "initial_balance"),
                   money_arg(goal, "goal"), money_arg(max_loss, "max_loss"), *p);
-  const RunLimits limits = sim_table_limits(host);
+  const RunLimits limits = sim_table_limits(host, *p);
   return exact_success(*p, limits, progress);
 }
 

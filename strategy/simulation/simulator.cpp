@@ -1,5 +1,6 @@
 #include "simulation/simulator.h"
 
+#include <bit>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -18,8 +19,9 @@ std::string amount_text(double x) {
   return orbisk::describe(orbisk::Value(x));
 }
 
-[[noreturn]] void fail_idle(const SimState& s) {
-  throw orbisk::Error::invalid_value("the run cannot end: its balance of " + amount_text(s.balance) +
+// Takes the balance alone: the state stays in registers.
+[[noreturn]] void fail_idle(double balance) {
+  throw orbisk::Error::invalid_value("the run cannot end: its balance of " + amount_text(balance) +
                                      " has not changed in " + std::to_string(kMaxIdleSpins) +
                                      " spins, its stakes being too small beside it");
 }
@@ -39,14 +41,16 @@ double money_arg(const orbisk::Value& v, const char* name) {
   return Number::from_value(v, name).real();
 }
 
-RunLimits sim_table_limits(HostServices& host) {
+RunLimits sim_table_limits(HostServices& host, const SimParams& p, const RunLimits* known) {
   static const orbisk::Value kCasino("Stake_us");
   static const orbisk::Value kTable("StakeUs Roulette");
-  TableLimits limits = host.max_bets(kCasino, kTable);
-  RunLimits out;
-  out.straight_up = limits.at(0);
-  out.dozen = limits.at(5);
-  return out;
+  const TableLimits limits = host.max_bets(kCasino, kTable);
+  const double straight_up = limits.at(0), dozen = limits.at(5);
+  if (known != nullptr && known->playable >= 0 &&
+      std::bit_cast<std::uint64_t>(known->straight_up) == std::bit_cast<std::uint64_t>(straight_up) &&
+      std::bit_cast<std::uint64_t>(known->dozen) == std::bit_cast<std::uint64_t>(dozen))
+    return *known;
+  return make_run_limits(p, straight_up, dozen);
 }
 
 void check_stakes(const SimParams& p) {
@@ -57,30 +61,41 @@ void check_stakes(const SimParams& p) {
                                      " is too small: its stakes round to 0.00, so a run could never end");
 }
 
-bool play_run(HostServices& host, const SimParams& p) {
-  const RunLimits limits = sim_table_limits(host);
+bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
+  limits = sim_table_limits(host, p, &limits);
   SimState s = start_state(p);
   if (!continues(s, p, limits)) return succeeded(s, p);
-  check_stakes(p);
+  if (!(p.levels[0].dozen > 0)) [[unlikely]]
+    check_stakes(p);
   std::int64_t idle = 0;
   do {
-    const SimState next = step(s, host.spin_wheel(), p);
-    if (next.tracked) [[likely]] {
+    const double balance = s.balance, far_reference = s.far_reference;
+    const std::int64_t reference_cents = s.reference_cents;
+    advance(s, host.spin_wheel(), p);
+    if (tracked(s)) [[likely]] {
       idle = 0;
-    } else if (next.balance == s.balance && next.reference == s.reference) {
+    } else if (s.balance == balance && s.reference_cents == reference_cents &&
+               s.far_reference == far_reference) {
       // Only far beyond the cents domain can a balance stop changing.
-      if (++idle >= kMaxIdleSpins) fail_idle(next);
+      if (++idle >= kMaxIdleSpins) fail_idle(s.balance);
     } else {
       idle = 0;
     }
-    s = next;
   } while (continues(s, p, limits));
   return succeeded(s, p);
 }
 
+bool play_run(HostServices& host, const SimParams& p) {
+  RunLimits limits;
+  limits.playable = -1;
+  return play_run(host, p, limits);
+}
+
 double success_percentage(HostServices& host, const SimParams& p) {
+  RunLimits limits;
+  limits.playable = -1;
   int successes = 0;
-  for (int i = 0; i < kRepetitions; ++i) successes += play_run(host, p) ? 1 : 0;
+  for (int i = 0; i < kRepetitions; ++i) successes += play_run(host, p, limits) ? 1 : 0;
   return static_cast<double>(successes * 100) / kRepetitions;
 }
 

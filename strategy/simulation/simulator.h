@@ -26,8 +26,10 @@ inline constexpr std::int64_t kMaxIdleSpins = 1000000;
 // anything but a number (true/false count as 1/0).
 double money_arg(const orbisk::Value& v, const char* name);
 
-// Asks the host for the two limits of the simulated table.
-RunLimits sim_table_limits(HostServices& host);
+// Asks the host for the limits of the simulated table, for runs of `p`.
+// `known` are the limits of the last run, or null: when the host answers the
+// same again they are taken over as they are.
+RunLimits sim_table_limits(HostServices& host, const SimParams& p, const RunLimits* known = nullptr);
 
 // Fails with an invalid-value error when a run that is about to start could
 // never end: stakes of 0.00 (or less), which no outcome can change.
@@ -38,6 +40,10 @@ void check_stakes(const SimParams& p);
 // max_bets gives fewer than six limits, and the errors of check_stakes and
 // of a run that can no longer end (kMaxIdleSpins).
 bool play_run(HostServices& host, const SimParams& p);
+
+// The same, for one of many runs: `limits` holds the last run's limits
+// (playable < 0 before the first) and gets this run's.
+bool play_run(HostServices& host, const SimParams& p, RunLimits& limits);
 
 // The percentage of kRepetitions runs that reach the goal, a whole multiple
 // of 0.01. Writes nothing.

@@ -6,16 +6,18 @@
 namespace drovik {
 namespace {
 
-std::uint64_t covered_mask(int losses) {
-  int count = losses < kFullCoverLosses ? 2 * (losses + 1) : static_cast<int>(kKexNumbers.size());
-  std::uint64_t mask = 0;
-  for (int i = 0; i < count; ++i) mask |= std::uint64_t{1} << kKexNumbers[i];
-  return mask;
-}
-
 bool below_bound(double x) { return std::fabs(x) < kCentsBound; }
 
 std::int64_t to_cents(double x) { return std::llround(x * 100.0); }
+
+// Sets the reference of s to a rounded balance (see SimState).
+void set_reference(SimState& s, double rounded) {
+  s.far_reference = rounded;
+  if (std::fabs(rounded) < kReferenceBound)
+    s.reference_cents = to_cents(rounded);
+  else
+    s.reference_cents = rounded < 0 ? kFarBelow : kFarAbove;
+}
 
 // Fills the level for `losses` misses from its two stakes, computing the
 // total stake and the returns exactly as a run computes them.
@@ -26,15 +28,16 @@ void fill_level(Level& v, int losses, double dozen, double straight_up) {
   v.win_zero = 36 * straight_up;
   v.win_number = 36 * straight_up + 3 * dozen;
   v.win_dozen = 3 * dozen;
-  v.covered = covered_mask(losses);
+  v.covered = losses < kFullCoverLosses ? 2 * (losses + 1) : static_cast<int>(kKexNumbers.size());
+  v.zero_resets = losses < kFullCoverLosses;
   v.in_cents = below_bound(dozen) && below_bound(straight_up) && below_bound(v.amount) &&
                below_bound(v.win_number) && below_bound(v.win_zero);
-  if (!v.in_cents) return;
-  const std::int64_t d = to_cents(dozen), s = to_cents(straight_up);
-  v.amount_cents = to_cents(v.amount);
-  v.win_zero_cents = 36 * s;
-  v.win_number_cents = 36 * s + 3 * d;
-  v.win_dozen_cents = 3 * d;
+}
+
+void fill_cents(HotLevels& hot, int l, const Level& v) {
+  hot.amount[l] = to_cents(v.amount);
+  hot.win_zero[l] = 36 * to_cents(v.straight_up);
+  hot.win_dozen[l] = 3 * to_cents(v.dozen);
 }
 
 }  // namespace
@@ -47,17 +50,28 @@ void make_sim_params(double base_unit, double initial_balance, double goal, doub
   out.max_loss = max_loss;
   out.floor = initial_balance - max_loss;
   out.target = initial_balance + goal;
+  SimState& s = out.start;
+  s.balance = initial_balance;
+  set_reference(s, round_cents(initial_balance));
+  s.losses = 0;
+  const bool clean = round_cents(initial_balance) == initial_balance && below_bound(initial_balance);
+  s.cents = clean ? to_cents(initial_balance) : kUntracked;
   double dozen = round_cents(5 * base_unit);
   double straight_up = round_cents(base_unit);
+  out.cents_levels = 0;
   int n = 0;
   for (;;) {
     Level& v = out.levels[n];
     fill_level(v, n, dozen, straight_up);
+    out.hot.amount_double[n] = v.amount;
+    out.hot.threshold[n] = out.floor + v.amount;
+    if (v.in_cents && out.cents_levels == n) fill_cents(out.hot, out.cents_levels++, v);
     ++n;
     if (!std::isfinite(v.amount) || !(v.dozen > 0)) break;
     if (n == kMaxLevels) {
       // Unreachable for stakes of at least a cent; keeps every index in range.
-      v.amount = std::numeric_limits<double>::infinity();
+      v.amount = out.hot.amount_double[n - 1] = out.hot.threshold[n - 1] =
+          std::numeric_limits<double>::infinity();
       break;
     }
     dozen = round_cents(2 * dozen);
@@ -66,36 +80,47 @@ void make_sim_params(double base_unit, double initial_balance, double goal, doub
   out.level_count = n;
 }
 
-SimState start_state(const SimParams& p) {
-  SimState s;
-  s.balance = p.initial_balance;
-  s.reference = round_cents(p.initial_balance);
-  s.losses = 0;
-  s.tracked = s.reference == p.initial_balance && below_bound(p.initial_balance);
-  s.cents = s.tracked ? to_cents(p.initial_balance) : 0;
-  return s;
+RunLimits make_run_limits(const SimParams& p, double straight_up, double dozen) {
+  RunLimits out;
+  out.straight_up = straight_up;
+  out.dozen = dozen;
+  // The first level whose stakes break a limit, by bisection.
+  int lo = 0, hi = p.level_count;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const Level& v = p.levels[mid];
+    if (v.straight_up <= straight_up && v.dozen <= dozen)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  out.playable = lo;
+  return out;
 }
+
+
 
 namespace detail {
 
-SimState step_in_doubles(SimState s, OutcomeFacts f, const SimParams& p) {
+void advance_in_doubles(SimState& s, OutcomeClass c, const SimParams& p) {
   const Level& v = p.levels[s.losses];
+  const bool hit = c == kZeroHit || c == kNumberHit;
+  const bool pays = c != kNothing;
   double balance = s.balance - v.amount;
-  const bool pays = f.hit || f.dozen;
   if (pays)
-    balance = round_cents(balance + (f.hit ? (f.zero ? v.win_zero : v.win_number) : v.win_dozen));
+    balance = round_cents(balance + (c == kZeroHit     ? v.win_zero
+                                     : c == kNumberHit ? v.win_number
+                                                       : v.win_dozen));
   const bool reset =
-      f.hit && (round_cents(balance) >= s.reference || (s.losses < kFullCoverLosses && f.zero));
+      hit && (round_cents(balance) >= reference_of(s) || (c == kZeroHit && v.zero_resets));
   s.balance = balance;
-  s.tracked = pays && below_bound(balance);
-  s.cents = s.tracked ? to_cents(balance) : 0;
+  s.cents = pays && below_bound(balance) ? to_cents(balance) : kUntracked;
   if (reset) {
     s.losses = 0;
-    s.reference = round_cents(balance);
-  } else if (!f.hit) {
+    set_reference(s, round_cents(balance));
+  } else if (!hit) {
     ++s.losses;
   }
-  return s;
 }
 
 }  // namespace detail

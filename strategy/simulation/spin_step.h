@@ -19,7 +19,14 @@
 #define DROVIK_SIMULATION_SPIN_STEP_H_
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "arithmetic/rounding.h"
 
@@ -38,10 +45,28 @@ inline constexpr int kMaxLevels = 1040;
 
 // Amounts (in money units) below which balances are tracked in cents.
 inline constexpr double kCentsBound = 0x1p36;
+inline constexpr std::int64_t kCentsBoundCents = static_cast<std::int64_t>(kCentsBound) * 100;
+
+// References (rounded to cents) below this are held exactly in cents: far
+// above any balance that one spin from a tracked one can reach.
+inline constexpr double kReferenceBound = 0x1p45;
 
 // Bit n set: number n lies in the first or the third dozen.
 inline constexpr std::uint64_t kDozenMask = ((std::uint64_t{1} << 13) - 2) |
                                             (((std::uint64_t{1} << 12) - 1) << 25);
+
+// What a spin makes of its outcome at one level: bit 1 a hit, bit 0 a dozen.
+// The one covered number outside the dozens is 0.
+enum OutcomeClass : std::uint8_t { kNothing = 0, kDozenOnly = 1, kZeroHit = 2, kNumberHit = 3 };
+
+// The position of each outcome in kKexNumbers, 24 for none (10, 13..24 and
+// anything outside 0..36, which all come to index 37).
+inline constexpr std::array<std::uint8_t, 38> kRank = [] {
+  std::array<std::uint8_t, 38> rank{};
+  rank.fill(24);
+  for (std::size_t i = 0; i < kKexNumbers.size(); ++i) rank[kKexNumbers[i]] = static_cast<std::uint8_t>(i);
+  return rank;
+}();
 
 // The stakes and returns of one level (`losses` consecutive misses).
 struct Level {
@@ -51,33 +76,76 @@ struct Level {
   double win_zero = 0;     // return of a hit on 0: 36 * straight_up
   double win_number = 0;   // return of any other hit: 36 * straight_up + 3 * dozen
   double win_dozen = 0;    // return of a dozen without a hit: 3 * dozen
-  std::int64_t amount_cents = 0, win_zero_cents = 0, win_number_cents = 0, win_dozen_cents = 0;
-  std::uint64_t covered = 0;  // bit n set: number n is covered
-  bool in_cents = false;      // every amount above lies below kCentsBound
+  int covered = 0;           // the first `covered` numbers of kKexNumbers are covered
+  bool zero_resets = false;  // a hit on 0 resets whatever the balance
+  bool in_cents = false;     // every amount above lies below kCentsBound
 };
 
-// The inputs of a run and the levels derived from them.
+// What the hot loop reads of the levels, one array per amount, so that a
+// value of level l is one load at index l. In cents: a hit on a number
+// other than 0 lies in a dozen too, so it returns win_zero + win_dozen.
+struct HotLevels {
+  std::array<std::int64_t, kMaxLevels> amount{}, win_zero{}, win_dozen{};  // cents, while in_cents
+  std::array<double, kMaxLevels> amount_double{};  // Level::amount
+  // initial_balance - max_loss + amount: the least balance that plays
+  std::array<double, kMaxLevels> threshold{};
+};
+
+// The state of a run between two spins. (The integers and the doubles
+// alternate, which keeps the compiler from packing the two cents into one
+// vector register, a detour on every spin.)
+struct SimState {
+  // The balance in whole cents while it is tracked (|cents| below
+  // kCentsBoundCents); kUntracked when it is not.
+  std::int64_t cents = 0;
+  double balance = 0;
+  // The reference balance (rounded to cents), in cents; beyond
+  // kReferenceBound kFarAbove or kFarBelow, which compare with the cents of
+  // any spin from a tracked balance as the reference would, and the
+  // reference is far_reference.
+  std::int64_t reference_cents = 0;
+  double far_reference = 0;
+  std::int64_t losses = 0;
+};
+
+inline constexpr std::int64_t kUntracked = -(std::int64_t{1} << 62);
+
+// True while the balance of s is tracked in cents.
+inline bool tracked(const SimState& s) {
+  return static_cast<std::uint64_t>(s.cents + kCentsBoundCents) <
+         static_cast<std::uint64_t>(2 * kCentsBoundCents);
+}
+
+// Far beyond any tracked balance, and far from overflowing beside one.
+inline constexpr std::int64_t kFarAbove = std::int64_t{1} << 62;
+inline constexpr std::int64_t kFarBelow = -kFarAbove;
+
+// The reference balance of s, rounded to cents.
+inline double reference_of(const SimState& s) {
+  return s.reference_cents == kFarAbove || s.reference_cents == kFarBelow
+             ? s.far_reference
+             : static_cast<double>(s.reference_cents) / 100.0;
+}
+
+// The inputs of a run and what follows from them alone.
 struct SimParams {
   double base_unit = 0, initial_balance = 0, goal = 0, max_loss = 0;
   double floor = 0;   // initial_balance - max_loss
   double target = 0;  // initial_balance + goal
+  SimState start;     // the state before the first spin
   int level_count = 0;
+  int cents_levels = 0;  // levels 0 .. cents_levels-1 are in_cents (stakes only grow)
   std::array<Level, kMaxLevels> levels;
+  HotLevels hot;
 };
 
-// The two table limits a run checks before every spin.
+// The table limits of a run, and how many levels they leave playable.
 struct RunLimits {
   double straight_up = 0;  // element 0 of max_bets
   double dozen = 0;        // element 5 of max_bets
-};
-
-// The state of a run between two spins.
-struct SimState {
-  double balance = 0;
-  double reference = 0;    // the reference balance, rounded to cents
-  std::int64_t cents = 0;  // the balance in whole cents, while `tracked`
-  int losses = 0;
-  bool tracked = false;
+  // Levels 0 .. playable-1 have both stakes within the limits: the stakes
+  // never fall from one level to the next, so those levels are a prefix.
+  int playable = 0;
 };
 
 // Works out the levels of a run. Levels are built up to the first one whose
@@ -86,64 +154,80 @@ struct SimState {
 void make_sim_params(double base_unit, double initial_balance, double goal, double max_loss,
                      SimParams& out);
 
+// The limits of a run from elements 0 and 5 of max_bets.
+RunLimits make_run_limits(const SimParams& p, double straight_up, double dozen);
+
 // The state before the first spin.
-SimState start_state(const SimParams& p);
+inline SimState start_state(const SimParams& p) { return p.start; }
 
 // True when the run plays another spin: the next stake fits above the loss
 // limit, the goal is not reached and both stakes are within the limits.
 inline bool continues(const SimState& s, const SimParams& p, const RunLimits& lim) {
-  const Level& v = p.levels[s.losses];
-  return s.balance >= p.floor + v.amount && s.balance < p.target && v.straight_up <= lim.straight_up &&
-         v.dozen <= lim.dozen;
+  return s.losses < lim.playable && s.balance >= p.hot.threshold[s.losses] && s.balance < p.target;
 }
 
 // True when the run reached its goal (its answer is "yes").
 inline bool succeeded(const SimState& s, const SimParams& p) { return s.balance >= p.target; }
 
-// The three facts about an outcome that a spin depends on, at one level;
-// step() takes nothing else from the outcome, so outcomes with equal facts
-// lead to equal states. An outcome outside 0..36 lies in no dozen and is
-// covered by no bet.
-struct OutcomeFacts {
-  bool hit = false;    // one of the covered numbers
-  bool zero = false;   // the outcome 0
-  bool dozen = false;  // in the first or the third dozen
-  friend bool operator==(const OutcomeFacts&, const OutcomeFacts&) = default;
-};
-
-inline OutcomeFacts outcome_facts(std::int64_t outcome, const Level& v) {
-  const std::uint64_t bit =
-      static_cast<std::uint64_t>(outcome) <= 36 ? std::uint64_t{1} << outcome : 0;
-  return OutcomeFacts{(v.covered & bit) != 0, outcome == 0, (kDozenMask & bit) != 0};
+// The class of an outcome at a level; one outside 0..36 lies in no dozen and
+// is covered by no bet. A spin takes nothing else from its outcome, so
+// outcomes of one class lead to the same state.
+inline OutcomeClass outcome_class(std::int64_t outcome, const Level& v) {
+  const std::uint64_t o = static_cast<std::uint64_t>(outcome) <= 36 ? static_cast<std::uint64_t>(outcome) : 37;
+  return static_cast<OutcomeClass>((kRank[o] < v.covered ? 2 : 0) | ((kDozenMask >> o) & 1));
 }
 
 namespace detail {
-// The step for states or levels outside the cents domain, in plain doubles.
-SimState step_in_doubles(SimState s, OutcomeFacts f, const SimParams& p);
+// The spin for states or levels outside the cents domain, in plain doubles.
+void advance_in_doubles(SimState& s, OutcomeClass c, const SimParams& p);
+
+// mask ? a : b, for a mask of all ones or none, without a branch.
+inline double select(std::int64_t mask, double a, double b) {
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128d m = _mm_castsi128_pd(_mm_cvtsi64_si128(mask));
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(a)), _mm_andnot_pd(m, _mm_set_sd(b))));
+#else
+  const auto m = static_cast<std::uint64_t>(mask);
+  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & m) |
+                               (std::bit_cast<std::uint64_t>(b) & ~m));
+#endif
+}
 }  // namespace detail
 
-// Plays one spin with `outcome`. REQUIRES: continues(s, p, limits).
-inline SimState step(SimState s, std::int64_t outcome, const SimParams& p) {
-  const Level& v = p.levels[s.losses];
-  const OutcomeFacts f = outcome_facts(outcome, v);
-  if (!(s.tracked && v.in_cents)) [[unlikely]]
-    return detail::step_in_doubles(s, f, p);
+// Plays one spin with `outcome` on s. REQUIRES: continues(s, p, limits).
+inline void advance(SimState& s, std::int64_t outcome, const SimParams& p) {
+  const std::int64_t losses = s.losses;
+  if (!(tracked(s) && losses < p.cents_levels)) [[unlikely]] {
+    SimState t = s;  // a copy, so that s itself can stay in registers
+    detail::advance_in_doubles(t, outcome_class(outcome, p.levels[losses]), p);
+    s = t;
+    return;
+  }
+  // Without branches, as which way a spin goes is as random as the wheel:
+  // masks of all ones or none, by sign shifts where a comparison would
+  // cost more; what depends on the outcome alone is looked up apart from the
+  // level, and the covered count is worked out, not read.
+  const HotLevels& v = p.hot;
+  const std::uint64_t o = static_cast<std::uint64_t>(outcome) <= 36 ? static_cast<std::uint64_t>(outcome) : 37;
+  const std::int64_t covered = losses < kFullCoverLosses ? 2 * losses + 2 : 24;
+  const std::int64_t hit = (kRank[o] - covered) >> 63;
+  const std::int64_t dozen = -static_cast<std::int64_t>((kDozenMask >> o) & 1);
+  const std::int64_t zero_resets =
+      -static_cast<std::int64_t>(o == 0) & ((losses - kFullCoverLosses) >> 63);
+  const std::int64_t cents =
+      s.cents - v.amount[losses] + (v.win_zero[losses] & hit) + (v.win_dozen[losses] & dozen);
+  const std::int64_t reset = hit & (((s.reference_cents - 1 - cents) >> 63) | zero_resets);
+  // A spin pays out exactly on a hit or a dozen; a paid balance is rounded
+  // to cents (and so equals its own rounding), an unpaid one is not.
+  s.balance = detail::select(hit | dozen, static_cast<double>(cents) / 100.0, s.balance - v.amount_double[losses]);
+  s.cents = cents;  // beyond the bound, untracked from now on
+  s.reference_cents ^= (s.reference_cents ^ cents) & reset;
+  s.losses = (losses + 1 + hit) & ~reset;
+}
 
-  // 0 is always covered, so a spin pays out exactly on a hit or a dozen.
-  const bool pays = f.hit || f.dozen;
-  const std::int64_t win_cents =
-      f.hit ? (f.zero ? v.win_zero_cents : v.win_number_cents) : (f.dozen ? v.win_dozen_cents : 0);
-  const std::int64_t cents = s.cents - v.amount_cents + win_cents;
-  const double balance = pays ? static_cast<double>(cents) / 100.0 : s.balance - v.amount;
-  // A paid balance is rounded, so it equals its own rounding.
-  const bool reset =
-      f.hit && (balance >= s.reference || (s.losses < kFullCoverLosses && f.zero));
-  s.balance = balance;
-  s.cents = cents;
-  s.tracked = cents < static_cast<std::int64_t>(kCentsBound * 100) &&
-              cents > -static_cast<std::int64_t>(kCentsBound * 100);
-  s.reference = reset ? balance : s.reference;
-  s.losses = reset ? 0 : s.losses + (f.hit ? 0 : 1);
+// The state after one spin with `outcome`. REQUIRES: continues(s, p, limits).
+inline SimState step(SimState s, std::int64_t outcome, const SimParams& p) {
+  advance(s, outcome, p);
   return s;
 }
 
