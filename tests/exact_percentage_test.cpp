@@ -7,7 +7,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -159,9 +158,23 @@ TEST(ExactPercentage, StakesOfNothingFail) {
   }
 }
 
-const std::regex kTooMany(
-    "the exact probability needs about ([0-9]+) states, more than the limit of ([0-9]+); the sampled "
-    "percentage \\(Drovik_Percentage\\) estimates it instead");
+// Reads "the exact probability needs about N states, more than the limit
+// of M; ..." into N and M; false when the text has another form.
+bool read_too_many(const std::string& text, double& needed, std::string& limit) {
+  const std::string head = "the exact probability needs about ", middle = " states, more than the limit of ",
+                    tail = "; the sampled percentage (Drovik_Percentage) estimates it instead";
+  if (text.rfind(head, 0) != 0 || text.size() < tail.size() ||
+      text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  const std::size_t at = text.find(middle);
+  if (at == std::string::npos) return false;
+  const std::string n = text.substr(head.size(), at - head.size());
+  limit = text.substr(at + middle.size(), text.size() - tail.size() - at - middle.size());
+  if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (limit.empty() || limit.find_first_not_of("0123456789") != std::string::npos) return false;
+  needed = std::stod(n);
+  return true;
+}
 
 TEST(ExactPercentage, TheStateLimit) {
   try {
@@ -169,10 +182,11 @@ TEST(ExactPercentage, TheStateLimit) {
     FAIL() << "no error";
   } catch (const orbisk::Error& e) {
     EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
-    std::cmatch m;
-    ASSERT_TRUE(std::regex_match(e.what(), m, kTooMany)) << e.what();
-    EXPECT_GT(std::stod(m[1]), 1000);
-    EXPECT_EQ(m[2], "1000");
+    double needed = 0;
+    std::string limit;
+    ASSERT_TRUE(read_too_many(e.what(), needed, limit)) << e.what();
+    EXPECT_GT(needed, 1000);
+    EXPECT_EQ(limit, "1000");
   }
 }
 
@@ -182,9 +196,11 @@ TEST(ExactPercentage, AHopelessSizeFailsAtOnce) {
     exact(0.01, 1e6, 1e6, 1e6, [&](const ExactProgress&) { ++progress_calls; });
     FAIL() << "no error";
   } catch (const orbisk::Error& e) {
-    std::cmatch m;
-    ASSERT_TRUE(std::regex_match(e.what(), m, kTooMany)) << e.what();
-    EXPECT_GT(std::stod(m[1]), 4.0 * kMaxExactStates);
+    double needed = 0;
+    std::string limit;
+    ASSERT_TRUE(read_too_many(e.what(), needed, limit)) << e.what();
+    EXPECT_GT(needed, 4.0 * kMaxExactStates);
+    EXPECT_EQ(limit, std::to_string(kMaxExactStates));
   }
   EXPECT_EQ(progress_calls, 0);  // failed on the first round
 }
