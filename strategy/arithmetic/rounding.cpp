@@ -51,6 +51,27 @@ double round_cents_exact(double x) {
   return best;
 }
 
+// x * 100 == p + e exactly, by Dekker's product: x splits into two halves
+// of at most 27 bits whose products by 100 are exact. Needs no fused
+// multiply-add (a library call where the target lacks the instruction).
+// REQUIRES: |x| < 2^45.
+void times_100(double x, double& p, double& e) {
+  constexpr double kSplit = 0x1p27 + 1;
+  const double t = x * kSplit;
+  const double hi = t - (t - x);
+  const double lo = x - hi;
+  p = x * 100.0;
+  e = (hi * 100.0 - p) + lo * 100.0;
+}
+
+// The whole number nearest to v, a tie to even, with the sign of v (as
+// nearbyint in the default rounding mode, without a library call).
+// REQUIRES: |v| < 2^52.
+double nearest_whole(double v) {
+  constexpr double kShift = 0x1p52;
+  return std::copysign((std::fabs(v) + kShift) - kShift, v);
+}
+
 }  // namespace
 
 double round_cents(double x) {
@@ -60,10 +81,9 @@ double round_cents(double x) {
     if (!(ax < 0x1p52)) return x;
     return round_cents_exact(x);
   }
-  // x * 100 == p + e exactly; p is the rounded product, e its error.
-  double p = x * 100.0;
-  double e = std::fma(x, 100.0, -p);
-  double n = std::nearbyint(p);  // ties to even under the default mode
+  double p = 0, e = 0;  // x * 100 == p + e exactly; p is the rounded product
+  times_100(x, p, e);
+  double n = nearest_whole(p);
   double d = p - n;              // exact: n is p's nearest integer
   if (d == 0.5) {
     if (e > 0) n += 1;           // the exact value lies above the half
