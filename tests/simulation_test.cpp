@@ -182,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Workload{1.005, 200.1, 100, 200, kWide, kWide},
                       Workload{1000, 6.8719e10, 1e6, 5e7, kInf, kInf},      // around 2^36
                       Workload{3e4, 6.87e10, 3e8, 6e8, kInf, kInf},
+                      Workload{1e5, 2.7e11, 2e9, 1e10, kInf, kInf},         // around 2^38
+                      Workload{1e7, 1.6e13, 1e11, 1e12, kInf, kInf},        // 2^43 .. 2^45
                       Workload{100, 3.6e13, 1e6, 1e7, kInf, kInf},          // cents near the ulp
                       Workload{0.01, 0x1p45, 5, 10, kInf, kInf},
                       Workload{1, 0x1p52, 100, 1000, kInf, kInf},           // whole doubles only

@@ -14,10 +14,13 @@
 // than 1e-15 of it is still under way. The answer carries that remainder as
 // its error bound.
 //
-// Cost. Time is about 37 steps per state; memory about 60 bytes per state of
-// the largest round plus 12 bytes per way out of every round. Above
-// kMaxExactStates states (a few GB of work at most) the computation fails
-// with an invalid-value error that says how many states it would need.
+// Cost. About 0.3 microseconds per state (one step per class of outcomes:
+// none, dozen, zero, number) and 25 bytes per state, mostly the ways out of
+// every round (12 bytes each): 2 million states take 0.6 s and 48 MB. The
+// limit kMaxExactStates keeps a computation under about a gigabyte and ten
+// seconds; above it the computation fails with an invalid-value error that
+// says how many states it would need, at once when the first round already
+// shows that the reachable balances need far more.
 #ifndef DROVIK_SIMULATION_EXACT_PERCENTAGE_H_
 #define DROVIK_SIMULATION_EXACT_PERCENTAGE_H_
 
@@ -31,7 +34,7 @@
 namespace drovik {
 
 // The most states the exact computation works out.
-inline constexpr std::uint64_t kMaxExactStates = 40000000;
+inline constexpr std::uint64_t kMaxExactStates = 25000000;
 
 struct ExactResult {
   double percentage = 0;     // 100 x the probability of "yes"

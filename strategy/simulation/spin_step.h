@@ -47,9 +47,11 @@ inline constexpr int kMaxLevels = 1040;
 inline constexpr double kCentsBound = 0x1p36;
 inline constexpr std::int64_t kCentsBoundCents = static_cast<std::int64_t>(kCentsBound) * 100;
 
-// References (rounded to cents) below this are held exactly in cents: far
-// above any balance that one spin from a tracked one can reach.
-inline constexpr double kReferenceBound = 0x1p45;
+// References (rounded to cents) below this are held in cents, and exactly:
+// x * 100 of such a double lies within a hundredth of its whole number of
+// cents. One spin from a tracked balance moves it by three amounts below
+// kCentsBound at most, so never beyond this bound either.
+inline constexpr double kReferenceBound = 0x1p38;
 
 // Bit n set: number n lies in the first or the third dozen.
 inline constexpr std::uint64_t kDozenMask = ((std::uint64_t{1} << 13) - 2) |
