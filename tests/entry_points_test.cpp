@@ -79,6 +79,20 @@ TEST_F(EntryPointsTest, NamedAndPositionalBindTheSame) {
   EXPECT_EQ(call("nearest_level", {1}, Value::array({pair("diff", 120)})), call("nearest_level", {1, 120}));
 }
 
+TEST(ValueText, RefusesWhatCannotBeAValue) {
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  for (const std::string& text : {std::string("1e999"), std::string("[1,"), deep}) {
+    try {
+      orbisk::from_json_text(text);
+      ADD_FAILURE() << text.substr(0, 20);
+    } catch (const orbisk::Error& e) {
+      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kJson) << e.what();
+    }
+  }
+  EXPECT_EQ(orbisk::from_json_text(std::string(500, '[') + std::string(500, ']')).size(), 1u);
+  EXPECT_EQ(orbisk::describe(Value(std::string(300, 'x'))).size(), 203u);
+}
+
 TEST_F(EntryPointsTest, UnknownEntryPointIsAnArgumentError) {
   EXPECT_EQ(argument_error("no_such_entry", Value::array(), Value::array()),
             "Drovik has no entry point 'no_such_entry'");

@@ -45,13 +45,25 @@ std::string to_json_text(const Value& v) {
 }
 
 Value from_json_text(std::string_view text) {
+  // Deeper documents are refused: writing one out again recurses once per level.
+  auto depth_guard = [](int depth, Value::parse_event_t event, Value&) {
+    if (depth > kMaxJsonDepth &&
+        (event == Value::parse_event_t::object_start || event == Value::parse_event_t::array_start))
+      throw Error::json("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    return true;
+  };
   try {
-    return Value::parse(text.begin(), text.end());
-  } catch (const Value::parse_error& e) {
+    return Value::parse(text.begin(), text.end(), depth_guard);
+  } catch (const Value::exception& e) {  // a syntax error, or a number beyond a double's range
     throw Error::json(e.what());
   }
 }
 
-std::string describe(const Value& v) { return to_json_text(v); }
+std::string describe(const Value& v) {
+  constexpr std::size_t kMaxLength = 200;
+  std::string text = to_json_text(v);
+  if (text.size() > kMaxLength) text = text.substr(0, kMaxLength) + "...";
+  return text;
+}
 
 }  // namespace orbisk

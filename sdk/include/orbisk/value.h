@@ -30,10 +30,15 @@ bool values_equal(const Value& a, const Value& b);
 // exponent (39.0), so a reader can tell them from whole numbers.
 std::string to_json_text(const Value& v);
 
-// Parses JSON text. REQUIRES: text is valid JSON (throws a JSON error else).
+// The deepest nesting of lists and maps that from_json_text accepts.
+constexpr int kMaxJsonDepth = 512;
+
+// Parses JSON text. Throws a JSON error for text that is not JSON, for a
+// number beyond a double's range, and for nesting deeper than kMaxJsonDepth.
 Value from_json_text(std::string_view text);
 
-// A short, readable rendering for messages: texts quoted, others as JSON.
+// A short, readable rendering for messages: texts quoted, others as JSON,
+// cut after 200 characters.
 std::string describe(const Value& v);
 
 }  // namespace orbisk
