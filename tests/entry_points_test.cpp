@@ -57,6 +57,8 @@ TEST_F(EntryPointsTest, BindingFailuresNameTheEntryPointAndTheFault) {
       {"nearest_level", {1}, Value::array({pair(5, 10)}), "nearest_level() argument names must be texts, got 5"},
       {"nearest_level", Value::array(), Value::array({pair("diff", 10)}),
        "nearest_level() takes 2 arguments but 0 were given"},
+      {"nearest_level", {1}, Value::object({{"diff", 10}}),
+       "nearest_level() needs its named arguments as a list of (name, value) pairs, not {\"diff\":10}"},
       {"randomize_numbers", Value::array(), Value::array({pair("first_dozen_bet", 1), pair("first_dozen_bet", 2)}),
        "randomize_numbers() got multiple values for argument 'first_dozen_bet'"},
   };

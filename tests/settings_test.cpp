@@ -433,5 +433,12 @@ TEST_F(HandOverTest, NonObjectDocumentFailsInProcessData) {
                "the settings must be a JSON object, not array [1,2]");
 }
 
+TEST_F(TempDir, DeeplyNestedSettingsAreAJsonError) {
+  const fs::path file = dir_ / "form_data.txt";
+  write_file(file, std::string(100000, '[') + std::string(100000, ']'));
+  expect_error([&] { read_data_from_file(file.string()); }, ErrorKind::kJson,
+               file.string() + ": JSON nested deeper than 512 levels");
+}
+
 }  // namespace
 }  // namespace drovik

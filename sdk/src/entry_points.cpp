@@ -20,6 +20,12 @@ Error count_error(const Signature& sig, std::size_t given) {
 
 Args bind_arguments(const Signature& sig, const Value& positional, const Value& named) {
   const std::size_t n = sig.params.size();
+  if (!positional.is_array() && !positional.is_null())
+    throw Error::argument(std::string(sig.name) + "() needs its positional arguments as a list, not " +
+                          describe(positional));
+  if (!named.is_array() && !named.is_null())
+    throw Error::argument(std::string(sig.name) + "() needs its named arguments as a list of (name, value) pairs, not " +
+                          describe(named));
   const std::size_t given = positional.is_array() ? positional.size() : 0;
   const bool has_named = named.is_array() && !named.empty();
   if (sig.binding == Binding::kPositionOnly && has_named) {

@@ -86,8 +86,16 @@ orbisk::Value read_data_from_file(const orbisk::Value& file_path) {
   if (ec) throw file_error(ec.message(), path);
   if (size == 0) return orbisk::Value();
   std::string text = read_whole_file(path);
+  // Deeper settings are refused: copying or printing them recurses once per level.
+  auto depth_guard = [&path](int depth, orbisk::Value::parse_event_t event, orbisk::Value&) {
+    if (depth > orbisk::kMaxJsonDepth && (event == orbisk::Value::parse_event_t::object_start ||
+                                          event == orbisk::Value::parse_event_t::array_start))
+      throw orbisk::Error::json(path.string() + ": JSON nested deeper than " +
+                                std::to_string(orbisk::kMaxJsonDepth) + " levels");
+    return true;
+  };
   try {
-    return orbisk::Value::parse(text);
+    return orbisk::Value::parse(text, depth_guard);
   } catch (const orbisk::Value::parse_error& e) {
     throw json_error(path, text, e.byte == 0 ? 0 : e.byte - 1, parse_reason(e.what()));
   } catch (const orbisk::Value::out_of_range& e) {  // a number beyond the range of a double
