@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "cli_values.h"
 #include "commands.h"
 #include "orbisk/error.h"
 #include "session.h"
@@ -27,17 +28,6 @@ using orbisk::Value;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kRuns = 10000;  // the runs of one success percentage
-
-// A money argument as written: "1" stays whole, "0.1" is a real.
-Value money(const std::string& text, const char* what) {
-  Value v;
-  try {
-    v = orbisk::from_json_text(text);
-  } catch (const orbisk::Error&) {
-  }
-  if (!v.is_number()) throw CLI::ValidationError(what, "'" + text + "' is not a number");
-  return v;
-}
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -94,8 +84,8 @@ void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
       ->expected(4)
       ->required();
   cmd->callback([&options, &runner, args] {
-    Value base = money((*args)[0], "BASE"), balance = money((*args)[1], "BALANCE"),
-          goal = money((*args)[2], "GOAL"), loss = money((*args)[3], "MAX_LOSS");
+    Value base = number_argument((*args)[0], "BASE"), balance = number_argument((*args)[1], "BALANCE"),
+          goal = number_argument((*args)[2], "GOAL"), loss = number_argument((*args)[3], "MAX_LOSS");
     runner = [&options, base, balance, goal, loss] {
       Session s(options);
       orbisk::Plugin& p = s.load("Drovik");
@@ -123,7 +113,7 @@ void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
       ->required();
   cmd->callback([&options, &runner, args] {
     const auto& a = *args;
-    Value balance = money(a[3], "BALANCE"), goal = money(a[4], "GOAL"), loss = money(a[5], "MAX_LOSS");
+    Value balance = number_argument(a[3], "BALANCE"), goal = number_argument(a[4], "GOAL"), loss = number_argument(a[5], "MAX_LOSS");
     runner = [&options, a, balance, goal, loss] {
       Session s(options);
       orbisk::Plugin& p = s.load("Drovik");
@@ -147,8 +137,8 @@ void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
       ->expected(4)
       ->required();
   cmd->callback([&options, &runner, args] {
-    Value base = money((*args)[0], "BASE"), balance = money((*args)[1], "BALANCE"),
-          goal = money((*args)[2], "GOAL"), loss = money((*args)[3], "MAX_LOSS");
+    Value base = number_argument((*args)[0], "BASE"), balance = number_argument((*args)[1], "BALANCE"),
+          goal = number_argument((*args)[2], "GOAL"), loss = number_argument((*args)[3], "MAX_LOSS");
     runner = [&options, base, balance, goal, loss] {
       Session s(options);
       orbisk::Plugin& p = s.load("Drovik");
@@ -187,7 +177,7 @@ void add_sweep(CLI::App& app, HostOptions& options, Runner& runner) {
   cmd->add_flag("--exact", *exact, "Add the exact percentage for a fair wheel and mark the truly best base unit");
   cmd->callback([&options, &runner, args, exact] {
     const auto& a = *args;
-    Value balance = money(a[0], "BALANCE"), goal = money(a[1], "GOAL"), loss = money(a[2], "MAX_LOSS");
+    Value balance = number_argument(a[0], "BALANCE"), goal = number_argument(a[1], "GOAL"), loss = number_argument(a[2], "MAX_LOSS");
     bool with_exact = *exact;
     runner = [&options, balance, goal, loss, with_exact] {
       Session s(options);

@@ -3,32 +3,12 @@
 #include <iostream>
 #include <sstream>
 
+#include "cli_values.h"
 #include "commands.h"
 #include "orbisk/error.h"
 
 namespace orbisk_sim {
 namespace {
-
-// Splits "a,b,c"; an empty text gives no items.
-std::vector<std::string> split_list(const std::string& text) {
-  std::vector<std::string> items;
-  if (text.empty()) return items;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) items.push_back(item);
-  if (text.back() == ',') items.push_back("");
-  return items;
-}
-
-orbisk::Value number_item(const std::string& item, const std::string& option) {
-  orbisk::Value v;
-  try {
-    v = orbisk::from_json_text(item);
-  } catch (const orbisk::Error&) {
-  }
-  if (!v.is_number()) throw CLI::ValidationError(option, "'" + item + "' is not a number");
-  return v;
-}
 
 void add_host_options(CLI::App& app, HostOptions& o) {
   o.plugins = default_plugin_dir();
@@ -45,7 +25,7 @@ void add_host_options(CLI::App& app, HostOptions& o) {
       [&o](const std::string& text) {
         std::vector<std::int64_t> outcomes;
         for (const std::string& item : split_list(text)) {
-          orbisk::Value v = number_item(item, "--wheel");
+          orbisk::Value v = number_argument(item, "--wheel");
           if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 36)
             throw CLI::ValidationError("--wheel", "'" + item + "' is not an outcome 0 to 36");
           outcomes.push_back(v.get<std::int64_t>());
@@ -59,7 +39,7 @@ void add_host_options(CLI::App& app, HostOptions& o) {
          [&o](const std::string& text) {
            o.limits.clear();
            for (const std::string& item : split_list(text))
-             o.limits.push_back(number_item(item, "--limits").get<double>());
+             o.limits.push_back(number_argument(item, "--limits").get<double>());
          },
          "Table limits A,B,C,D,E,F that max_bets answers (A: straight-up, F: dozen)")
       ->default_str("1000,2000,3000,4000,5000,10000");
@@ -67,7 +47,7 @@ void add_host_options(CLI::App& app, HostOptions& o) {
          "--base-units",
          [&o](const std::string& text) {
            o.base_units = orbisk::Value::array();
-           for (const std::string& item : split_list(text)) o.base_units.push_back(number_item(item, "--base-units"));
+           for (const std::string& item : split_list(text)) o.base_units.push_back(number_argument(item, "--base-units"));
          },
          "Candidates that get_base_units answers, as written; an empty list means none")
       ->default_str("0.1,0.2,0.5,1,2,5,10,25");

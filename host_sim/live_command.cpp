@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cli_values.h"
 #include "commands.h"
 #include "orbisk/error.h"
 #include "session.h"
@@ -38,18 +39,6 @@ struct RunOptions {
   std::string version = "1";
   bool graph = true;
 };
-
-// A JSON literal as written ("1" stays whole, "0.1" is a real), checked to
-// be a number.
-Value money(const std::string& text, const char* option) {
-  Value v;
-  try {
-    v = orbisk::from_json_text(text);
-  } catch (const orbisk::Error&) {
-  }
-  if (!v.is_number()) throw CLI::ValidationError(option, "'" + text + "' is not a number");
-  return v;
-}
 
 // The host's version value: a JSON literal, or else the text as it stands.
 Value host_value(const std::string& text) {
@@ -312,8 +301,8 @@ void add_live_command(CLI::App& app, HostOptions& options, Runner& runner) {
     if (o->style != "custom" && (!o->dozens.empty() || !o->numbers.empty()))
       throw CLI::ValidationError("--dozens/--numbers", "they go with --style custom");
     if (o->style == "custom" && !o->settings_file) custom_settings(*o);  // refuse bad numbers before anything runs
-    Value base = money(o->base_unit, "--base-unit"), balance = money(o->balance, "--balance"),
-          goal = money(o->goal, "--goal"), max_loss = money(o->max_loss, "--max-loss");
+    Value base = number_argument(o->base_unit, "--base-unit"), balance = number_argument(o->balance, "--balance"),
+          goal = number_argument(o->goal, "--goal"), max_loss = number_argument(o->max_loss, "--max-loss");
     runner = [&options, o, base, balance, goal, max_loss] { return play(options, *o, base, balance, goal, max_loss); };
   });
 }

@@ -19,6 +19,7 @@
 #include "orbisk/error.h"
 #include "settings/resolution.h"
 #include "support/fake_host.h"
+#include "support/expect_error.h"
 #include "support/portable.h"
 
 namespace drovik {
@@ -29,16 +30,7 @@ using orbisk::ErrorKind;
 using orbisk::Value;
 using Lines = std::vector<std::string>;
 
-template <typename Fn>
-void expect_error(Fn fn, ErrorKind kind, const std::string& message) {
-  try {
-    fn();
-    ADD_FAILURE() << "no error; expected: " << message;
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), kind) << e.to_string();
-    EXPECT_EQ(std::string(e.what()), message);
-  }
-}
+using testing::expect_error;
 
 // Sets an environment variable for one test and restores it afterwards.
 class ScopedEnv {

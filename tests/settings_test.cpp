@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "support/fake_host.h"
+#include "support/expect_error.h"
 #include "support/portable.h"
 
 namespace drovik {
@@ -28,17 +29,7 @@ namespace fs = std::filesystem;
 using orbisk::ErrorKind;
 using orbisk::Value;
 
-// Runs fn, expecting an orbisk::Error of `kind` with exactly `message`.
-template <typename Fn>
-void expect_error(Fn fn, ErrorKind kind, const std::string& message) {
-  try {
-    fn();
-    ADD_FAILURE() << "no error; expected: " << message;
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), kind) << e.to_string();
-    EXPECT_EQ(std::string(e.what()), message);
-  }
-}
+using testing::expect_error;
 
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -329,6 +329,9 @@ void set_up_wheel(FuzzedDataProvider& in) {
 // Whether binding must succeed, and the bound arguments when it does.
 std::optional<std::vector<Value>> expected_binding(const Signature& sig, const Value& positional, const Value& named) {
   const std::size_t n = sig.params.size();
+  // Arguments that are not lists (nor null, for none) cannot be bound at all.
+  if (!positional.is_array() && !positional.is_null()) return std::nullopt;
+  if (!named.is_array() && !named.is_null()) return std::nullopt;
   const std::size_t given = positional.is_array() ? positional.size() : 0;
   const bool has_named = named.is_array() && !named.empty();
   if (sig.position_only && has_named) return std::nullopt;
