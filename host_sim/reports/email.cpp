@@ -26,7 +26,7 @@ std::string header_value(const Value& v, const std::string& what) {
   return text;
 }
 
-// One addr-spec, local@domain, with nothing that would make it a list, a
+// One plain address, local@domain, with nothing that would make it a list, a
 // display name or a comment.
 bool is_one_address(const std::string& s) {
   std::size_t at = s.find('@');
