@@ -17,6 +17,7 @@
 #include "cli_values.h"
 #include "commands.h"
 #include "orbisk/error.h"
+#include "reports/run_files.h"
 #include "session.h"
 #include "stats.h"
 #include "sweep_chart.h"
@@ -209,7 +210,7 @@ void add_sweep(CLI::App& app, HostOptions& options, Runner& runner) {
       print_sweep(rows, best, with_exact);
       std::string name = "sweep-" + json(balance) + "-" + json(goal) + "-" + json(loss) + ".svg";
       std::filesystem::path chart = options.data_dir / "charts" / name;
-      write_file_atomically(chart, sweep_chart_svg("Success percentage by base unit (balance " + json(balance) +
+      write_atomically(chart, sweep_chart_svg("Success percentage by base unit (balance " + json(balance) +
                                                        ", goal " + json(goal) + ", loss limit " + json(loss) + ")",
                                                    rows, best));
       std::printf("chart: %s\n", chart.string().c_str());

@@ -1,13 +1,9 @@
 #include "sweep_chart.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
-#include "orbisk/error.h"
 
 namespace orbisk_sim {
 namespace {
@@ -70,19 +66,6 @@ std::string sweep_chart_svg(const std::string& title, const std::vector<SweepRow
       << "green: the best; grey: fails the filter</text>\n"
       << "</svg>\n";
   return svg.str();
-}
-
-void write_file_atomically(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) throw orbisk::Error::file("cannot write " + tmp.string() + ": " + std::strerror(errno));
-  }
-  std::filesystem::rename(tmp, path);
 }
 
 }  // namespace orbisk_sim

@@ -25,9 +25,6 @@ struct SweepRow {
 std::string sweep_chart_svg(const std::string& title, const std::vector<SweepRow>& rows,
                             std::optional<std::size_t> best);
 
-// Writes `text` to `path` through a temporary file and a rename.
-void write_file_atomically(const std::filesystem::path& path, const std::string& text);
-
 }  // namespace orbisk_sim
 
 #endif  // ORBISK_SIM_SWEEP_CHART_H_
