@@ -19,6 +19,17 @@ std::string amount_text(double x) {
   return orbisk::describe(orbisk::Value(x));
 }
 
+// The call to the wheel clobbers every vector register but not all integer
+// ones: a double carried across it as its bits in an integer register is
+// back sooner than from the stack.
+inline void keep_in_integer_register(std::uint64_t& bits) {
+#if defined(__GNUC__)
+  asm("" : "+r"(bits));
+#else
+  (void)bits;
+#endif
+}
+
 // Takes the balance alone: the state stays in registers.
 [[noreturn]] void fail_idle(double balance) {
   throw orbisk::Error::invalid_value("the run cannot end: its balance of " + amount_text(balance) +
@@ -69,12 +80,20 @@ bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
     check_stakes(p);
   std::int64_t idle = 0;
   do {
-    const double balance = s.balance, far_reference = s.far_reference;
+    // The balance before the spin by its bits, in an integer register: a
+    // second copy of a double across the call would cost the balance a
+    // second trip through the stack on every spin.
+    std::uint64_t balance = std::bit_cast<std::uint64_t>(s.balance);
+    const double far_reference = s.far_reference;
     const std::int64_t reference_cents = s.reference_cents;
-    advance(s, host.spin_wheel(), p);
+    keep_in_integer_register(balance);
+    const std::int64_t outcome = host.spin_wheel();
+    keep_in_integer_register(balance);
+    s.balance = std::bit_cast<double>(balance);
+    advance(s, outcome, p);
     if (tracked(s)) [[likely]] {
       idle = 0;
-    } else if (s.balance == balance && s.reference_cents == reference_cents &&
+    } else if (s.balance == std::bit_cast<double>(balance) && s.reference_cents == reference_cents &&
                s.far_reference == far_reference) {
       // Only far beyond the cents domain can a balance stop changing.
       if (++idle >= kMaxIdleSpins) fail_idle(s.balance);

@@ -1,5 +1,6 @@
 #include "simulation/spin_step.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,6 +41,22 @@ void fill_cents(HotLevels& hot, int l, const Level& v) {
   hot.win_dozen[l] = 3 * to_cents(v.dozen);
 }
 
+// The cells of the levels 0 .. p.table_levels-1, from their cents.
+void fill_cells(SimParams& p) {
+  for (int l = 0; l < p.table_levels; ++l) {
+    const std::int64_t covered = l < kFullCoverLosses ? 2 * l + 2 : 24;
+    for (std::size_t o = 0; o < 38; ++o) {
+      const bool hit = kRank[o] < covered;
+      const bool dozen = ((kDozenMask >> o) & 1) != 0;
+      SpinCell& c = p.hot.cells[static_cast<std::size_t>(l) * kOutcomeSlots + o];
+      c.delta = -p.hot.amount[l] + (hit ? p.hot.win_zero[l] : 0) + (dozen ? p.hot.win_dozen[l] : 0);
+      c.test = !hit                             ? kNeverResets
+               : o == 0 && l < kFullCoverLosses ? kAlwaysResets
+                                                : 2 * c.delta;
+    }
+  }
+}
+
 }  // namespace
 
 void make_sim_params(double base_unit, double initial_balance, double goal, double max_loss,
@@ -78,6 +95,8 @@ void make_sim_params(double base_unit, double initial_balance, double goal, doub
     straight_up = round_cents(2 * straight_up);
   }
   out.level_count = n;
+  out.table_levels = std::min(out.cents_levels, kTableLevels);
+  fill_cells(out);
 }
 
 RunLimits make_run_limits(const SimParams& p, double straight_up, double dozen) {
@@ -121,6 +140,11 @@ void advance_in_doubles(SimState& s, OutcomeClass c, const SimParams& p) {
   } else if (!hit) {
     ++s.losses;
   }
+}
+
+SimState advanced_in_doubles(SimState s, OutcomeClass c, const SimParams& p) {
+  advance_in_doubles(s, c, p);
+  return s;
 }
 
 }  // namespace detail

@@ -83,6 +83,25 @@ struct Level {
   bool in_cents = false;     // every amount above lies below kCentsBound
 };
 
+// The levels of the spin table (far more than stakes of at least a cent
+// can have below kCentsBound) and its slots per level: outcomes 0..36 and
+// 37 for any other, in a power of two so that a level's row is one shift.
+inline constexpr int kTableLevels = 48;
+inline constexpr int kOutcomeSlots = 64;
+
+// What a spin at one level does with one outcome, in cents. `test` decides
+// the reset by the sign of 2 * (cents - reference_cents) + test and its low
+// bit is 1 on a miss: 2 * delta on a hit that resets only at or above the
+// reference, kAlwaysResets on a hit on 0 that resets whatever the balance,
+// kNeverResets on a miss. Looked up at once by level and outcome, the step
+// keeps the loop-carried work to one load and a few integer operations.
+struct SpinCell {
+  std::int64_t delta = 0;  // the change of the balance
+  std::int64_t test = 0;
+};
+inline constexpr std::int64_t kAlwaysResets = std::int64_t{1} << 62;
+inline constexpr std::int64_t kNeverResets = -kAlwaysResets + 1;
+
 // What the hot loop reads of the levels, one array per amount, so that a
 // value of level l is one load at index l. In cents: a hit on a number
 // other than 0 lies in a dozen too, so it returns win_zero + win_dozen.
@@ -91,6 +110,8 @@ struct HotLevels {
   std::array<double, kMaxLevels> amount_double{};  // Level::amount
   // initial_balance - max_loss + amount: the least balance that plays
   std::array<double, kMaxLevels> threshold{};
+  // Level l, outcome slot o at l * kOutcomeSlots + o, for the first table_levels levels.
+  std::array<SpinCell, kTableLevels * kOutcomeSlots> cells{};
 };
 
 // The state of a run between two spins. (The integers and the doubles
@@ -118,8 +139,9 @@ inline bool tracked(const SimState& s) {
          static_cast<std::uint64_t>(2 * kCentsBoundCents);
 }
 
-// Far beyond any tracked balance, and far from overflowing beside one.
-inline constexpr std::int64_t kFarAbove = std::int64_t{1} << 62;
+// Far beyond any tracked balance, and far from overflowing beside one, even
+// doubled and added to a SpinCell test.
+inline constexpr std::int64_t kFarAbove = std::int64_t{1} << 60;
 inline constexpr std::int64_t kFarBelow = -kFarAbove;
 
 // The reference balance of s, rounded to cents.
@@ -137,6 +159,7 @@ struct SimParams {
   SimState start;     // the state before the first spin
   int level_count = 0;
   int cents_levels = 0;  // levels 0 .. cents_levels-1 are in_cents (stakes only grow)
+  int table_levels = 0;  // levels in hot.cells: min(cents_levels, kTableLevels)
   std::array<Level, kMaxLevels> levels;
   HotLevels hot;
 };
@@ -182,6 +205,8 @@ inline OutcomeClass outcome_class(std::int64_t outcome, const Level& v) {
 namespace detail {
 // The spin for states or levels outside the cents domain, in plain doubles.
 void advance_in_doubles(SimState& s, OutcomeClass c, const SimParams& p);
+// The same, by value.
+SimState advanced_in_doubles(SimState s, OutcomeClass c, const SimParams& p);
 
 // mask ? a : b, for a mask of all ones or none, without a branch.
 inline double select(std::int64_t mask, double a, double b) {
@@ -194,37 +219,48 @@ inline double select(std::int64_t mask, double a, double b) {
                                (std::bit_cast<std::uint64_t>(b) & ~m));
 #endif
 }
+
+// mask ? x : +0.0, for a mask of all ones or none. On the bits, as the
+// simulator carries the balance in an integer register.
+inline double masked(std::int64_t mask, double x) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & static_cast<std::uint64_t>(mask));
+}
 }  // namespace detail
 
 // Plays one spin with `outcome` on s. REQUIRES: continues(s, p, limits).
 inline void advance(SimState& s, std::int64_t outcome, const SimParams& p) {
   const std::int64_t losses = s.losses;
-  if (!(tracked(s) && losses < p.cents_levels)) [[unlikely]] {
-    SimState t = s;  // a copy, so that s itself can stay in registers
-    detail::advance_in_doubles(t, outcome_class(outcome, p.levels[losses]), p);
-    s = t;
+  if (!(tracked(s) && losses < p.table_levels)) [[unlikely]] {
+    // By value, so that s itself can stay in registers.
+    s = detail::advanced_in_doubles(s, outcome_class(outcome, p.levels[losses]), p);
     return;
   }
   // Without branches, as which way a spin goes is as random as the wheel:
-  // masks of all ones or none, by sign shifts where a comparison would
-  // cost more; what depends on the outcome alone is looked up apart from the
-  // level, and the covered count is worked out, not read.
-  const HotLevels& v = p.hot;
+  // masks of all ones or none; the one value that depends on the level and
+  // the outcome together is one cell, whose column is found from the
+  // outcome alone before the level is known.
   const std::uint64_t o = static_cast<std::uint64_t>(outcome) <= 36 ? static_cast<std::uint64_t>(outcome) : 37;
-  const std::int64_t covered = losses < kFullCoverLosses ? 2 * losses + 2 : 24;
-  const std::int64_t hit = (kRank[o] - covered) >> 63;
+  const SpinCell* column = p.hot.cells.data() + o;
+#if defined(__GNUC__)
+  asm("" : "+r"(column));  // found before the level: one shift and a load after it
+#endif
+  const SpinCell& c = column[losses * kOutcomeSlots];
+  const std::int64_t miss = c.test & 1;
   const std::int64_t dozen = -static_cast<std::int64_t>((kDozenMask >> o) & 1);
-  const std::int64_t zero_resets =
-      -static_cast<std::int64_t>(o == 0) & ((losses - kFullCoverLosses) >> 63);
-  const std::int64_t cents =
-      s.cents - v.amount[losses] + (v.win_zero[losses] & hit) + (v.win_dozen[losses] & dozen);
-  const std::int64_t reset = hit & (((s.reference_cents - 1 - cents) >> 63) | zero_resets);
+  const std::int64_t cents = s.cents + c.delta;
+  const std::int64_t reset = ~((2 * (s.cents - s.reference_cents) + c.test) >> 63);
   // A spin pays out exactly on a hit or a dozen; a paid balance is rounded
   // to cents (and so equals its own rounding), an unpaid one is not.
-  s.balance = detail::select(hit | dozen, static_cast<double>(cents) / 100.0, s.balance - v.amount_double[losses]);
+  // As (balance or +0) + (-amount or the paid balance): both ways that is
+  // exactly what a run computes (a paid balance is never -0), and the
+  // balance itself, loop-carried, passes one mask and one addition only.
+  const std::int64_t pays = (miss - 1) | dozen;
+  const double addend = detail::select(pays, static_cast<double>(cents) / 100.0,
+                                       -p.hot.amount_double[losses]);
+  s.balance = detail::masked(~pays, s.balance) + addend;
   s.cents = cents;  // beyond the bound, untracked from now on
   s.reference_cents ^= (s.reference_cents ^ cents) & reset;
-  s.losses = (losses + 1 + hit) & ~reset;
+  s.losses = (losses + miss) & ~reset;
 }
 
 // The state after one spin with `outcome`. REQUIRES: continues(s, p, limits).
