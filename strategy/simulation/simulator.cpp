@@ -52,7 +52,10 @@ double money_arg(const orbisk::Value& v, const char* name) {
   return Number::from_value(v, name).real();
 }
 
-RunLimits sim_table_limits(HostServices& host, const SimParams& p, const RunLimits* known) {
+namespace {
+
+// sim_table_limits, inlined into play_run: it runs once per run.
+inline RunLimits table_limits(HostServices& host, const SimParams& p, const RunLimits* known) {
   static const orbisk::Value kCasino("Stake_us");
   static const orbisk::Value kTable("StakeUs Roulette");
   const TableLimits limits = host.max_bets(kCasino, kTable);
@@ -64,6 +67,12 @@ RunLimits sim_table_limits(HostServices& host, const SimParams& p, const RunLimi
   return make_run_limits(p, straight_up, dozen);
 }
 
+}  // namespace
+
+RunLimits sim_table_limits(HostServices& host, const SimParams& p, const RunLimits* known) {
+  return table_limits(host, p, known);
+}
+
 void check_stakes(const SimParams& p) {
   if (p.levels[0].dozen > 0) return;
   if (!(p.base_unit > 0))
@@ -73,7 +82,7 @@ void check_stakes(const SimParams& p) {
 }
 
 bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
-  limits = sim_table_limits(host, p, &limits);
+  limits = table_limits(host, p, &limits);
   SimState s = start_state(p);
   if (!continues(s, p, limits)) return succeeded(s, p);
   if (!(p.levels[0].dozen > 0)) [[unlikely]]
