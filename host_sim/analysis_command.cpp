@@ -3,6 +3,7 @@
 // for a fair wheel, and a table and chart over all the host's candidates.
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
@@ -78,31 +79,45 @@ Sample sampled_percentage(Session& s, orbisk::Plugin& p, const Value& base, cons
 
 std::string json(const Value& v) { return orbisk::to_json_text(v); }
 
-void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
-  auto* cmd = app.add_subcommand("percentage", "Success percentage of a base unit over 10,000 simulated runs");
+// A command that takes BASE BALANCE GOAL MAX_LOSS and works on the loaded
+// strategy with them.
+using MoneyCommand = std::function<int(Session&, orbisk::Plugin&, const Value& base, const Value& balance,
+                                       const Value& goal, const Value& max_loss)>;
+
+void add_money_command(CLI::App& app, HostOptions& options, Runner& runner, const char* name,
+                       const char* description, MoneyCommand command) {
+  auto* cmd = app.add_subcommand(name, description);
   auto args = std::make_shared<std::vector<std::string>>();
   cmd->add_option("BASE BALANCE GOAL MAX_LOSS", *args, "Base unit, initial balance, profit goal, loss limit")
       ->expected(4)
       ->required();
-  cmd->callback([&options, &runner, args] {
+  cmd->callback([&options, &runner, args, command] {
     Value base = number_argument((*args)[0], "BASE"), balance = number_argument((*args)[1], "BALANCE"),
           goal = number_argument((*args)[2], "GOAL"), loss = number_argument((*args)[3], "MAX_LOSS");
-    runner = [&options, base, balance, goal, loss] {
+    runner = [&options, command, base, balance, goal, loss] {
       Session s(options);
       orbisk::Plugin& p = s.load("Drovik");
-      auto start = Clock::now();
-      Sample r;
-      {
-        Progress progress(s.host(), kRuns);
-        r = sampled_percentage(s, p, base, balance, goal, loss, false);
-      }
-      std::printf("success percentage: %s (95 %% interval %s to %s over %.0f runs)\n",
-                  percent_text(r.percentage).c_str(), percent_text(r.interval.low).c_str(),
-                  percent_text(r.interval.high).c_str(), kRuns);
-      std::printf("mean spins per run: %.2f\ntime: %.3f s\n", r.mean_spins, seconds_since(start));
-      return 0;
+      return command(s, p, base, balance, goal, loss);
     };
   });
+}
+
+void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
+  add_money_command(app, options, runner, "percentage", "Success percentage of a base unit over 10,000 simulated runs",
+                    [](Session& s, orbisk::Plugin& p, const Value& base, const Value& balance, const Value& goal,
+                       const Value& loss) {
+                      auto start = Clock::now();
+                      Sample r;
+                      {
+                        Progress progress(s.host(), kRuns);
+                        r = sampled_percentage(s, p, base, balance, goal, loss, false);
+                      }
+                      std::printf("success percentage: %s (95 %% interval %s to %s over %.0f runs)\n",
+                                  percent_text(r.percentage).c_str(), percent_text(r.interval.low).c_str(),
+                                  percent_text(r.interval.high).c_str(), kRuns);
+                      std::printf("mean spins per run: %.2f\ntime: %.3f s\n", r.mean_spins, seconds_since(start));
+                      return 0;
+                    });
 }
 
 void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
@@ -132,24 +147,16 @@ void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
 }
 
 void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
-  auto* cmd = app.add_subcommand("exact", "Exact success probability of a base unit for a fair wheel");
-  auto args = std::make_shared<std::vector<std::string>>();
-  cmd->add_option("BASE BALANCE GOAL MAX_LOSS", *args, "Base unit, initial balance, profit goal, loss limit")
-      ->expected(4)
-      ->required();
-  cmd->callback([&options, &runner, args] {
-    Value base = number_argument((*args)[0], "BASE"), balance = number_argument((*args)[1], "BALANCE"),
-          goal = number_argument((*args)[2], "GOAL"), loss = number_argument((*args)[3], "MAX_LOSS");
-    runner = [&options, base, balance, goal, loss] {
-      Session s(options);
-      orbisk::Plugin& p = s.load("Drovik");
-      auto start = Clock::now();
-      Value r = p.call("Drovik_Exact_Analysis", Value::array({base, balance, goal, loss}));
-      std::printf("exact success percentage: %.12f %%\nreachable states: %s\ntime: %.3f s\n",
-                  r.at("percentage").get<double>(), json(r.at("states")).c_str(), seconds_since(start));
-      return 0;
-    };
-  });
+  add_money_command(app, options, runner, "exact", "Exact success probability of a base unit for a fair wheel",
+                    [](Session&, orbisk::Plugin& p, const Value& base, const Value& balance, const Value& goal,
+                       const Value& loss) {
+                      auto start = Clock::now();
+                      Value r = p.call("Drovik_Exact_Analysis", Value::array({base, balance, goal, loss}));
+                      std::printf("exact success percentage: %.12f %%\nreachable states: %s\ntime: %.3f s\n",
+                                  r.at("percentage").get<double>(), json(r.at("states")).c_str(),
+                                  seconds_since(start));
+                      return 0;
+                    });
 }
 
 bool passes_filter(const Value& c, const Value& balance, const Value& goal, const Value& loss) {
