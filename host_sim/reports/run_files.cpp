@@ -49,17 +49,6 @@ void make_parent(const fs::path& path) {
   if (ec) throw orbisk::Error::file("cannot create the folder " + path.parent_path().string() + ": " + ec.message());
 }
 
-std::tm utc_now() {
-  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-#if defined(_WIN32)
-  gmtime_s(&tm, &t);
-#else
-  gmtime_r(&t, &tm);
-#endif
-  return tm;
-}
-
 // Whether the file ends without a line end (a record cut short).
 bool ends_mid_line(int fd) {
   if (sys_seek(fd, 0, SEEK_END) <= 0) return false;
@@ -136,6 +125,17 @@ void write_atomically(const fs::path& path, const std::string& text, bool durabl
     fs::remove(temp, ec);
     throw orbisk::Error::file("cannot replace " + path.string() + ": " + ec.message());
   }
+}
+
+std::tm utc_now() {
+  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+#if defined(_WIN32)
+  gmtime_s(&tm, &t);
+#else
+  gmtime_r(&t, &tm);
+#endif
+  return tm;
 }
 
 std::string utc_timestamp() {

@@ -10,6 +10,7 @@
 #ifndef ORBISK_SIM_REPORTS_RUN_FILES_H_
 #define ORBISK_SIM_REPORTS_RUN_FILES_H_
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -44,6 +45,9 @@ void append_line(const std::filesystem::path& path, const std::string& line);
 // sees the old file or the new one, never a part. Creates missing folders.
 // Throws a file error naming the file.
 void write_atomically(const std::filesystem::path& path, const std::string& text, bool durable = true);
+
+// The current time in UTC, broken down.
+std::tm utc_now();
 
 // The current time in UTC, "2025-03-07T10:15:00Z".
 std::string utc_timestamp();
