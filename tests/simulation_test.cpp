@@ -190,6 +190,72 @@ INSTANTIATE_TEST_SUITE_P(
                       Workload{1e6, 1e15, 1e9, 1e10, kInf, kInf},
                       Workload{1e290, 1e300, 1e299, 1e300, kInf, kInf}));
 
+// Whole runs through the host against the rules as written: the answer and
+// the outcomes drawn for each, on random outcomes (some that no bet covers).
+// `edges` counts the spins that left the balance within half a cent of the
+// least balance that plays on, where the run's cents alone cannot decide.
+struct RunsCompared {
+  long runs = 0, spins = 0, edges = 0;
+};
+
+RunsCompared compare_runs(const Workload& w, int runs, std::uint64_t seed) {
+  RunsCompared out;
+  auto p = params(w.base, w.balance, w.goal, w.max_loss);
+  FakeHost host;
+  host.record_spins = false;
+  host.limits = {w.max_su, kWide, kWide, kWide, kWide, w.max_dozen};
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> pocket(0, 39);
+  std::vector<std::int64_t> drawn;
+  host.spin_source = [&] {
+    std::int64_t outcome = pocket(rng);
+    if (outcome == 39) outcome = -1;
+    drawn.push_back(outcome);
+    return outcome;
+  };
+  RunLimits limits;
+  limits.playable = -1;
+  for (int run = 0; run < runs; ++run) {
+    drawn.clear();
+    const bool yes = play_run(host, *p, limits);
+    Oracle o(w.base, w.balance, w.goal, w.max_loss, w.max_su, w.max_dozen);
+    std::size_t n = 0;
+    while (o.continues() && n < drawn.size()) {
+      o.spin(drawn[n++]);
+      const double least = w.balance - w.max_loss + o.amount();
+      out.edges += std::fabs(o.balance() - least) < 0.005 ? 1 : 0;
+    }
+    const bool same = !o.continues() && n == drawn.size() && yes == (o.balance() >= w.balance + w.goal);
+    EXPECT_TRUE(same) << w.base << " " << w.balance << ": run " << run << " answered " << yes << " after "
+                      << drawn.size() << " outcomes, the rules " << (o.balance() >= w.balance + w.goal)
+                      << " after " << n << (o.continues() ? " and not ended" : "");
+    if (!same) break;
+    out.spins += static_cast<long>(n);
+    ++out.runs;
+  }
+  return out;
+}
+
+TEST_P(StepMatchesRules, WholeRuns) {
+  const Workload w = GetParam();
+  const RunsCompared c = compare_runs(w, 300, std::hash<double>{}(w.goal));
+  EXPECT_EQ(c.runs, 300);
+  EXPECT_GT(c.spins, 300);
+}
+
+// Balances that land on the least balance that plays on, in whole cents and
+// after stakes that binary doubles cannot hold exactly: each loss limit is
+// the sum of the first two or three stakes (12 + 28, 1.2 + 2.8 + 6.4, ...).
+TEST(StepMatchesRulesAt, BalancesOnTheLossLimit) {
+  for (const Workload& w : {Workload{1, 100, 50, 40, kWide, kWide}, Workload{0.1, 10.3, 5, 4, kWide, kWide},
+                            Workload{0.1, 20.3, 5, 10.4, kWide, kWide}, Workload{0.3, 20.1, 9.9, 12, kWide, kWide},
+                            Workload{0.07, 12.34, 3, 2.8, kWide, kWide}}) {
+    const RunsCompared c = compare_runs(w, 3000, 17);
+    EXPECT_EQ(c.runs, 3000) << w.base << " " << w.balance;
+    EXPECT_GT(c.edges, 0) << w.base << " " << w.balance;
+  }
+}
+
 // A reference set beyond the cents domain, then a balance that drops into
 // it and climbs past the reference with one spin: the spin must reset.
 TEST(StepMatchesRulesAt, TheEdgeOfTheCentsDomain) {

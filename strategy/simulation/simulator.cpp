@@ -19,17 +19,6 @@ std::string amount_text(double x) {
   return orbisk::describe(orbisk::Value(x));
 }
 
-// The call to the wheel clobbers every vector register but not all integer
-// ones: a double carried across it as its bits in an integer register is
-// back sooner than from the stack.
-inline void keep_in_integer_register(std::uint64_t& bits) {
-#if defined(__GNUC__)
-  asm("" : "+r"(bits));
-#else
-  (void)bits;
-#endif
-}
-
 // Takes the balance alone: the state stays in registers.
 [[noreturn]] void fail_idle(double balance) {
   throw orbisk::Error::invalid_value("the run cannot end: its balance of " + amount_text(balance) +
@@ -81,36 +70,73 @@ void check_stakes(const SimParams& p) {
                                      " is too small: its stakes round to 0.00, so a run could never end");
 }
 
-bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
-  limits = table_limits(host, p, &limits);
-  SimState s = start_state(p);
-  if (!continues(s, p, limits)) return succeeded(s, p);
-  if (!(p.levels[0].dozen > 0)) [[unlikely]]
-    check_stakes(p);
+namespace {
+
+// Plays spins while the run surely goes on by its cents: the loop-carried
+// work of a spin is a table load and a few integer operations, and no
+// double is computed. REQUIRES: the run goes on from r.
+[[gnu::always_inline]] inline void play_cents_spins(HostServices& host, const SimParams& p,
+                                                    std::int64_t playable, CentsRun& r) {
+  do advance_cents(r, host.spin_wheel(), p);
+  while (cents_run_continues(r, p, playable));
+}
+
+// Plays one spin in the general way (any state). `idle` counts the spins in
+// a row that left an untracked balance and its reference unchanged.
+[[gnu::always_inline]] inline void play_general_spin(HostServices& host, const SimParams& p,
+                                                     SimState& s, std::int64_t& idle) {
+  const double balance = s.balance, far_reference = s.far_reference;
+  const std::int64_t reference_cents = s.reference_cents;
+  advance(s, host.spin_wheel(), p);
+  if (tracked(s)) {
+    idle = 0;
+  } else if (s.balance == balance && s.reference_cents == reference_cents &&
+             s.far_reference == far_reference) {
+    // Only far beyond the cents domain can a balance stop changing.
+    if (++idle >= kMaxIdleSpins) fail_idle(s.balance);
+  } else {
+    idle = 0;
+  }
+}
+
+// The rest of a run from s, which goes on, in cents wherever the cents
+// tests decide.
+bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, SimState s) {
   std::int64_t idle = 0;
   do {
-    // The balance before the spin by its bits, in an integer register: a
-    // second copy of a double across the call would cost the balance a
-    // second trip through the stack on every spin.
-    std::uint64_t balance = std::bit_cast<std::uint64_t>(s.balance);
-    const double far_reference = s.far_reference;
-    const std::int64_t reference_cents = s.reference_cents;
-    keep_in_integer_register(balance);
-    const std::int64_t outcome = host.spin_wheel();
-    keep_in_integer_register(balance);
-    s.balance = std::bit_cast<double>(balance);
-    advance(s, outcome, p);
-    if (tracked(s)) [[likely]] {
+    if (cents_run_can_start(s, p)) {
+      CentsRun r = cents_run_of(s);
+      play_cents_spins(host, p, limits.playable, r);
+      s = settle(r, s, p);
       idle = 0;
-    } else if (s.balance == std::bit_cast<double>(balance) && s.reference_cents == reference_cents &&
-               s.far_reference == far_reference) {
-      // Only far beyond the cents domain can a balance stop changing.
-      if (++idle >= kMaxIdleSpins) fail_idle(s.balance);
     } else {
-      idle = 0;
+      play_general_spin(host, p, s, idle);
     }
   } while (continues(s, p, limits));
   return succeeded(s, p);
+}
+
+}  // namespace
+
+bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
+  limits = table_limits(host, p, &limits);
+  SimState s = start_state(p);
+  if (p.start_in_cents) [[likely]] {
+    // Most runs start and end inside the cents tests.
+    CentsRun r = cents_run_of(s);
+    if (cents_run_continues(r, p, limits.playable)) [[likely]] {
+      if (!(p.levels[0].dozen > 0)) [[unlikely]]
+        check_stakes(p);
+      play_cents_spins(host, p, limits.playable, r);
+      if (cents_run_stops(r, p, limits.playable)) [[likely]]
+        return r.cents >= p.hot.goal_cents;
+      s = settle(r, s, p);
+    }
+  }
+  if (!continues(s, p, limits)) return succeeded(s, p);
+  if (!(p.levels[0].dozen > 0)) [[unlikely]]
+    check_stakes(p);
+  return play_on(host, p, limits, s);
 }
 
 bool play_run(HostServices& host, const SimParams& p) {

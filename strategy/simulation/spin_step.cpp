@@ -57,6 +57,54 @@ void fill_cells(SimParams& p) {
   }
 }
 
+// A tracked balance lies within a twentieth of a cent of its cents: since
+// it was last rounded it took at most one unrounded subtraction per level
+// of the cells, each off by less than 2^-17 below kCentsBound. The cents
+// tests leave a quarter of a cent, which also covers the rounding of
+// threshold * 100.
+constexpr double kCentsMargin = 0.25;
+
+// The least cents whose balance is surely at or above `threshold`.
+std::int64_t sure_cents_of(double threshold) {
+  const double c = std::floor(threshold * 100.0 + kCentsMargin) + 1;
+  if (!(c < static_cast<double>(kCentsBoundCents))) return kNoCents;  // NaN too
+  return std::max(static_cast<std::int64_t>(std::max(c, -static_cast<double>(kCentsBoundCents))),
+                  -kCentsBoundCents + 1);
+}
+
+// The least cents whose balance may be at or above `threshold`: fewer are
+// surely below it.
+std::int64_t maybe_cents_of(double threshold) {
+  if (std::isnan(threshold)) return kNoCents;
+  const double c = std::ceil(threshold * 100.0 - kCentsMargin);
+  if (!(c < static_cast<double>(kCentsBoundCents))) return kNoCents;
+  return static_cast<std::int64_t>(std::max(c, -static_cast<double>(kCentsBoundCents)));
+}
+
+// The least cents whose paid balance, cents / 100, is at or above target;
+// kNoCents when no tracked balance is.
+std::int64_t goal_cents_of(double target) {
+  if (std::isnan(target)) return -kCentsBoundCents;  // no balance is below it
+  if (!(target * 100.0 < static_cast<double>(kCentsBoundCents))) return kNoCents;
+  if (!(target * 100.0 > -static_cast<double>(kCentsBoundCents))) return -kCentsBoundCents;
+  std::int64_t k = to_cents(target);
+  while (static_cast<double>(k - 1) / 100.0 >= target) --k;
+  while (static_cast<double>(k) / 100.0 < target) ++k;
+  return k;
+}
+
+void fill_cents_tests(SimParams& p) {
+  for (int l = 0; l <= kTableLevels; ++l) {
+    const bool in_cells = l < p.table_levels;
+    p.hot.sure_cents[l] = in_cells ? sure_cents_of(p.hot.threshold[l]) : kNoCents;
+    // Beyond the cells a cents run has to settle to go on.
+    p.hot.maybe_cents[l] = in_cells ? maybe_cents_of(p.hot.threshold[l]) : -kNoCents;
+  }
+  p.hot.goal_cents = goal_cents_of(p.target);
+  p.hot.target_cents = std::min(p.hot.goal_cents, kCentsBoundCents);
+  p.start_in_cents = cents_run_can_start(p.start, p);
+}
+
 }  // namespace
 
 void make_sim_params(double base_unit, double initial_balance, double goal, double max_loss,
@@ -97,6 +145,7 @@ void make_sim_params(double base_unit, double initial_balance, double goal, doub
   out.level_count = n;
   out.table_levels = std::min(out.cents_levels, kTableLevels);
   fill_cells(out);
+  fill_cents_tests(out);
 }
 
 RunLimits make_run_limits(const SimParams& p, double straight_up, double dozen) {
@@ -118,6 +167,19 @@ RunLimits make_run_limits(const SimParams& p, double straight_up, double dozen) 
 }
 
 
+
+SimState settle(const CentsRun& r, const SimState& from, const SimParams& p) {
+  const std::int64_t first = r.losses - r.unpaid;
+  std::int64_t paid = r.cents;
+  for (std::int64_t l = first; l < r.losses; ++l) paid += p.hot.amount[l];
+  SimState s = from;
+  s.cents = r.cents;
+  s.reference_cents = r.reference_cents;
+  s.losses = r.losses;
+  s.balance = static_cast<double>(paid) / 100.0;
+  for (std::int64_t l = first; l < r.losses; ++l) s.balance -= p.hot.amount_double[l];
+  return s;
+}
 
 namespace detail {
 

@@ -112,7 +112,20 @@ struct HotLevels {
   std::array<double, kMaxLevels> threshold{};
   // Level l, outcome slot o at l * kOutcomeSlots + o, for the first table_levels levels.
   std::array<SpinCell, kTableLevels * kOutcomeSlots> cells{};
+  // The run's tests in whole cents (see CentsRun), whatever the errors of
+  // the double arithmetic: a balance of at least sure_cents[l] cents is at
+  // or above threshold[l], one of fewer than maybe_cents[l] below it; at
+  // table_levels, where the cells end, no balance is sure either way. A
+  // paid balance is at or above the target exactly when its cents reach
+  // goal_cents (kNoCents for a target beyond the cents domain); a run goes
+  // on only below target_cents, goal_cents or the edge of the domain. The
+  // tests keep the balances they pass tracked.
+  std::array<std::int64_t, kTableLevels + 1> sure_cents{}, maybe_cents{};
+  std::int64_t target_cents = 0, goal_cents = 0;
 };
+
+// A cents test that no balance passes.
+inline constexpr std::int64_t kNoCents = std::numeric_limits<std::int64_t>::max();
 
 // The state of a run between two spins. (The integers and the doubles
 // alternate, which keeps the compiler from packing the two cents into one
@@ -160,6 +173,7 @@ struct SimParams {
   int level_count = 0;
   int cents_levels = 0;  // levels 0 .. cents_levels-1 are in_cents (stakes only grow)
   int table_levels = 0;  // levels in hot.cells: min(cents_levels, kTableLevels)
+  bool start_in_cents = false;  // cents_run_can_start(start)
   std::array<Level, kMaxLevels> levels;
   HotLevels hot;
 };
@@ -268,6 +282,63 @@ inline SimState step(SimState s, std::int64_t outcome, const SimParams& p) {
   advance(s, outcome, p);
   return s;
 }
+
+// A run while it stays inside the cents tests, in whole cents alone: its
+// balance as a double is worked out only when it leaves them (settle). The
+// balance was last paid `unpaid` spins ago; every spin since was a miss, one
+// level each, so the double is the paid balance less those levels' amounts,
+// subtracted one by one as the run does.
+struct CentsRun {
+  std::int64_t cents = 0;
+  std::int64_t reference_cents = 0;
+  std::int64_t losses = 0;
+  std::int64_t unpaid = 0;
+};
+
+// True when s can go on as a CentsRun: tracked, within the cells, and its
+// balance exactly its cents (a paid balance, or one that happens to be).
+inline bool cents_run_can_start(const SimState& s, const SimParams& p) {
+  return tracked(s) && s.losses < p.table_levels &&
+         s.balance == static_cast<double>(s.cents) / 100.0;
+}
+
+// True while r surely plays another spin: what continues() decides, shown
+// by its cents alone. False is not "stops": settle and ask continues().
+inline bool cents_run_continues(const CentsRun& r, const SimParams& p, std::int64_t playable) {
+  return r.losses < playable && r.cents < p.hot.target_cents && r.cents >= p.hot.sure_cents[r.losses];
+}
+
+// True when r surely does not play another spin; then it succeeded
+// exactly when r.cents >= p.hot.goal_cents. When neither this nor
+// cents_run_continues holds, settle and ask continues().
+inline bool cents_run_stops(const CentsRun& r, const SimParams& p, std::int64_t playable) {
+  return r.losses >= playable || r.cents >= p.hot.goal_cents || r.cents < p.hot.maybe_cents[r.losses];
+}
+
+// One spin of a CentsRun, the same as advance() on its state.
+// REQUIRES: cents_run_continues(r, p, playable).
+inline void advance_cents(CentsRun& r, std::int64_t outcome, const SimParams& p) {
+  const std::uint64_t o = static_cast<std::uint64_t>(outcome) <= 36 ? static_cast<std::uint64_t>(outcome) : 37;
+  const SpinCell* column = p.hot.cells.data() + o;
+#if defined(__GNUC__)
+  asm("" : "+r"(column));  // found before the level: one shift and a load after it
+#endif
+  const SpinCell& c = column[r.losses * kOutcomeSlots];
+  const std::int64_t miss = c.test & 1;
+  const std::int64_t no_pay = miss & ~static_cast<std::int64_t>((kDozenMask >> o) & 1);
+  const std::int64_t reset = ~((2 * (r.cents - r.reference_cents) + c.test) >> 63);
+  r.cents += c.delta;
+  r.reference_cents ^= (r.reference_cents ^ r.cents) & reset;
+  r.losses = (r.losses + miss) & ~reset;
+  r.unpaid = (r.unpaid + 1) & -no_pay;
+}
+
+// The CentsRun of s. REQUIRES: cents_run_can_start(s, p).
+inline CentsRun cents_run_of(const SimState& s) { return {s.cents, s.reference_cents, s.losses, 0}; }
+
+// The state of r, with its balance as the run's double arithmetic leaves
+// it; `from` is the state r started from (for a far reference).
+SimState settle(const CentsRun& r, const SimState& from, const SimParams& p);
 
 }  // namespace drovik
 
