@@ -43,23 +43,33 @@ double money_arg(const orbisk::Value& v, const char* name) {
 
 namespace {
 
-// sim_table_limits, inlined into play_run: it runs once per run.
-inline RunLimits table_limits(HostServices& host, const SimParams& p, const RunLimits* known) {
-  static const orbisk::Value kCasino("Stake_us");
-  static const orbisk::Value kTable("StakeUs Roulette");
-  const TableLimits limits = host.max_bets(kCasino, kTable);
-  const double straight_up = limits.at(0), dozen = limits.at(5);
-  if (known != nullptr && known->playable >= 0 &&
-      std::bit_cast<std::uint64_t>(known->straight_up) == std::bit_cast<std::uint64_t>(straight_up) &&
-      std::bit_cast<std::uint64_t>(known->dozen) == std::bit_cast<std::uint64_t>(dozen))
-    return *known;
-  return make_run_limits(p, straight_up, dozen);
+// The simulated table. Made at load, so that a run finds them ready.
+const orbisk::Value kSimCasino("Stake_us");
+const orbisk::Value kSimTable("StakeUs Roulette");
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Asks for this run's limits; `limits` holds the last run's (playable < 0
+// before the first) and is worked out again only when they changed.
+// Inlined into play_run: it runs once per run.
+inline void update_table_limits(HostServices& host, const SimParams& p, RunLimits& limits) {
+  const TableLimits table = host.max_bets(kSimCasino, kSimTable);
+  const double straight_up = table.at(0), dozen = table.at(5);
+  if (limits.playable < 0 || !same_bits(limits.straight_up, straight_up) || !same_bits(limits.dozen, dozen))
+      [[unlikely]]
+    limits = make_run_limits(p, straight_up, dozen);
 }
 
 }  // namespace
 
 RunLimits sim_table_limits(HostServices& host, const SimParams& p, const RunLimits* known) {
-  return table_limits(host, p, known);
+  RunLimits limits;
+  if (known != nullptr)
+    limits = *known;
+  else
+    limits.playable = -1;
+  update_table_limits(host, p, limits);
+  return limits;
 }
 
 void check_stakes(const SimParams& p) {
@@ -75,10 +85,42 @@ namespace {
 // Plays spins while the run surely goes on by its cents: the loop-carried
 // work of a spin is a table load and a few integer operations, and no
 // double is computed. REQUIRES: the run goes on from r.
-[[gnu::always_inline]] inline void play_cents_spins(HostServices& host, const SimParams& p,
-                                                    std::int64_t playable, CentsRun& r) {
-  do advance_cents(r, host.spin_wheel(), p);
-  while (cents_run_continues(r, p, playable));
+// Plays spins from r while the run surely goes on by its cents.
+// REQUIRES: the run goes on from r.
+[[gnu::always_inline]] inline CentsRun play_cents_spins(HostServices& host, const SimParams& p,
+                                                        const CentsRow* rows_end, CentsRun r) {
+  std::int64_t cents = r.cents, reference = r.reference_cents, unpaid = r.unpaid;
+  const CentsRow* row = r.row;
+  do {
+    CentsRun next{cents, reference, row, unpaid};
+    advance_cents(next, host.spin_wheel(), p);
+    cents = next.cents, reference = next.reference_cents, row = next.row, unpaid = next.unpaid;
+  } while (cents_run_continues({cents, reference, row, unpaid}, p, rows_end));
+  return {cents, reference, row, unpaid};
+}
+
+// How a run from the start ended in cents.
+enum class CentsEnd { kNo, kYes, kSettle };
+
+// Plays a run from its start while its cents decide; on kSettle, `left` is
+// where the cents no longer do. Not inlined: in a function of its own,
+// everything the loop carries across the call to the wheel fits in the
+// registers that the call keeps.
+[[gnu::noinline]] CentsEnd play_run_in_cents(HostServices& host, const SimParams& p,
+                                             const CentsRow* rows_end, CentsRun& left) {
+  const CentsRun start = cents_run_of(p.start, p);
+  if (!cents_run_continues(start, p, rows_end)) [[unlikely]] {
+    left = start;
+    return CentsEnd::kSettle;
+  }
+  if (!(p.levels[0].dozen > 0)) [[unlikely]]
+    check_stakes(p);
+  const CentsRun r = play_cents_spins(host, p, rows_end, start);
+  // How the run ended is as random as the wheel: decided without branches.
+  if (cents_run_stops(r, p, rows_end)) [[likely]]
+    return static_cast<CentsEnd>(r.cents >= p.hot.goal_cents);
+  left = r;
+  return CentsEnd::kSettle;
 }
 
 // Plays one spin in the general way (any state). `idle` counts the spins in
@@ -105,9 +147,7 @@ bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, Si
   std::int64_t idle = 0;
   do {
     if (cents_run_can_start(s, p)) {
-      CentsRun r = cents_run_of(s);
-      play_cents_spins(host, p, limits.playable, r);
-      s = settle(r, s, p);
+      s = settle(play_cents_spins(host, p, limits.rows_end, cents_run_of(s, p)), s, p);
       idle = 0;
     } else {
       play_general_spin(host, p, s, idle);
@@ -119,19 +159,17 @@ bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, Si
 }  // namespace
 
 bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
-  limits = table_limits(host, p, &limits);
-  SimState s = start_state(p);
+  update_table_limits(host, p, limits);
+  SimState s;
   if (p.start_in_cents) [[likely]] {
     // Most runs start and end inside the cents tests.
-    CentsRun r = cents_run_of(s);
-    if (cents_run_continues(r, p, limits.playable)) [[likely]] {
-      if (!(p.levels[0].dozen > 0)) [[unlikely]]
-        check_stakes(p);
-      play_cents_spins(host, p, limits.playable, r);
-      if (cents_run_stops(r, p, limits.playable)) [[likely]]
-        return r.cents >= p.hot.goal_cents;
-      s = settle(r, s, p);
-    }
+    CentsRun left;
+    const CentsEnd end = play_run_in_cents(host, p, limits.rows_end, left);
+    if (end != CentsEnd::kSettle) [[likely]]
+      return end == CentsEnd::kYes;
+    s = settle(left, start_state(p), p);
+  } else {
+    s = start_state(p);
   }
   if (!continues(s, p, limits)) return succeeded(s, p);
   if (!(p.levels[0].dozen > 0)) [[unlikely]]

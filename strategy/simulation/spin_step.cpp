@@ -41,18 +41,18 @@ void fill_cents(HotLevels& hot, int l, const Level& v) {
   hot.win_dozen[l] = 3 * to_cents(v.dozen);
 }
 
-// The cells of the levels 0 .. p.table_levels-1, from their cents.
-void fill_cells(SimParams& p) {
+// The rows of the levels 0 .. p.table_levels-1, from their cents.
+void fill_rows(SimParams& p) {
   for (int l = 0; l < p.table_levels; ++l) {
-    const std::int64_t covered = l < kFullCoverLosses ? 2 * l + 2 : 24;
-    for (std::size_t o = 0; o < 38; ++o) {
+    const std::size_t covered = l < kFullCoverLosses ? 2 * static_cast<std::size_t>(l) + 2 : 24;
+    CentsRow& row = p.hot.rows[static_cast<std::size_t>(l)];
+    for (std::size_t o = 0; o < kOutcomeSlots; ++o) {
       const bool hit = kRank[o] < covered;
       const bool dozen = ((kDozenMask >> o) & 1) != 0;
-      SpinCell& c = p.hot.cells[static_cast<std::size_t>(l) * kOutcomeSlots + o];
-      c.delta = -p.hot.amount[l] + (hit ? p.hot.win_zero[l] : 0) + (dozen ? p.hot.win_dozen[l] : 0);
-      c.test = !hit                             ? kNeverResets
-               : o == 0 && l < kFullCoverLosses ? kAlwaysResets
-                                                : 2 * c.delta;
+      row.delta[o] = -p.hot.amount[l] + (hit ? p.hot.win_zero[l] : 0) + (dozen ? p.hot.win_dozen[l] : 0);
+      row.bias[o] = !hit ? kNeverResets : o == 0 && l < kFullCoverLosses ? kAlwaysResets : 0;
+      row.step[o] = hit ? 0 : static_cast<std::int64_t>(sizeof(CentsRow));
+      row.unpaid[o] = !hit && !dozen ? -1 : 0;
     }
   }
 }
@@ -94,11 +94,10 @@ std::int64_t goal_cents_of(double target) {
 }
 
 void fill_cents_tests(SimParams& p) {
-  for (int l = 0; l <= kTableLevels; ++l) {
-    const bool in_cells = l < p.table_levels;
-    p.hot.sure_cents[l] = in_cells ? sure_cents_of(p.hot.threshold[l]) : kNoCents;
-    // Beyond the cells a cents run has to settle to go on.
-    p.hot.maybe_cents[l] = in_cells ? maybe_cents_of(p.hot.threshold[l]) : -kNoCents;
+  for (int l = 0; l < p.table_levels; ++l) {
+    CentsRow& row = p.hot.rows[static_cast<std::size_t>(l)];
+    row.sure = sure_cents_of(p.hot.threshold[l]);
+    row.maybe = maybe_cents_of(p.hot.threshold[l]);
   }
   p.hot.goal_cents = goal_cents_of(p.target);
   p.hot.target_cents = std::min(p.hot.goal_cents, kCentsBoundCents);
@@ -144,7 +143,7 @@ void make_sim_params(double base_unit, double initial_balance, double goal, doub
   }
   out.level_count = n;
   out.table_levels = std::min(out.cents_levels, kTableLevels);
-  fill_cells(out);
+  fill_rows(out);
   fill_cents_tests(out);
 }
 
@@ -163,21 +162,22 @@ RunLimits make_run_limits(const SimParams& p, double straight_up, double dozen) 
       hi = mid;
   }
   out.playable = lo;
+  out.rows_end = p.hot.rows.data() + std::min(lo, kTableLevels + 1);
   return out;
 }
 
 
 
-SimState settle(const CentsRun& r, const SimState& from, const SimParams& p) {
-  const std::int64_t first = r.losses - r.unpaid;
+SimState settle(CentsRun r, const SimState& from, const SimParams& p) {
+  const std::int64_t losses = losses_of(r, p), first = losses - r.unpaid;
   std::int64_t paid = r.cents;
-  for (std::int64_t l = first; l < r.losses; ++l) paid += p.hot.amount[l];
+  for (std::int64_t l = first; l < losses; ++l) paid += p.hot.amount[l];
   SimState s = from;
   s.cents = r.cents;
   s.reference_cents = r.reference_cents;
-  s.losses = r.losses;
+  s.losses = losses;
   s.balance = static_cast<double>(paid) / 100.0;
-  for (std::int64_t l = first; l < r.losses; ++l) s.balance -= p.hot.amount_double[l];
+  for (std::int64_t l = first; l < losses; ++l) s.balance -= p.hot.amount_double[l];
   return s;
 }
 

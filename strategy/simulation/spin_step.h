@@ -83,24 +83,40 @@ struct Level {
   bool in_cents = false;     // every amount above lies below kCentsBound
 };
 
-// The levels of the spin table (far more than stakes of at least a cent
-// can have below kCentsBound) and its slots per level: outcomes 0..36 and
-// 37 for any other, in a power of two so that a level's row is one shift.
-inline constexpr int kTableLevels = 48;
-inline constexpr int kOutcomeSlots = 64;
+// A cents test that no balance passes.
+inline constexpr std::int64_t kNoCents = std::numeric_limits<std::int64_t>::max();
 
-// What a spin at one level does with one outcome, in cents. `test` decides
-// the reset by the sign of 2 * (cents - reference_cents) + test and its low
-// bit is 1 on a miss: 2 * delta on a hit that resets only at or above the
+// The levels with rows in the cents tables (far more than stakes of at
+// least a cent can have below kCentsBound), and the slots of a row:
+// outcomes 0..36, and 37 for any other.
+inline constexpr int kTableLevels = 48;
+inline constexpr int kOutcomeSlots = 38;
+
+// A spin resets exactly when its new cents - the reference's cents + bias
+// is not negative: a bias of 0 on a hit that resets at or above the
 // reference, kAlwaysResets on a hit on 0 that resets whatever the balance,
-// kNeverResets on a miss. Looked up at once by level and outcome, the step
-// keeps the loop-carried work to one load and a few integer operations.
-struct SpinCell {
-  std::int64_t delta = 0;  // the change of the balance
-  std::int64_t test = 0;
-};
+// kNeverResets when nothing is hit. Far from overflowing beside any
+// reference, even kFarAbove.
 inline constexpr std::int64_t kAlwaysResets = std::int64_t{1} << 62;
-inline constexpr std::int64_t kNeverResets = -kAlwaysResets + 1;
+inline constexpr std::int64_t kNeverResets = -kAlwaysResets;
+
+// What a spin at one level does with each outcome slot, in cents, and the
+// level's tests in cents. A run in cents steps from row to row: the work it
+// carries from spin to spin is a few loads from one row and integer sums.
+struct CentsRow {
+  std::array<std::int64_t, kOutcomeSlots> delta{};  // the change of the balance
+  std::array<std::int64_t, kOutcomeSlots> bias{};   // see kAlwaysResets
+  // Bytes to the row of the level after a spin that does not reset: one
+  // row on a miss, none on a hit.
+  std::array<std::int64_t, kOutcomeSlots> step{};
+  // All ones when the spin pays nothing (neither a hit nor a dozen), else 0.
+  std::array<std::int64_t, kOutcomeSlots> unpaid{};
+  // A balance of at least `sure` cents is at or above the least balance
+  // that plays at this level, one of fewer than `maybe` cents below it,
+  // whatever the errors of the double arithmetic. Neither is sure in the
+  // rows from table_levels on.
+  std::int64_t sure = kNoCents, maybe = -kNoCents;
+};
 
 // What the hot loop reads of the levels, one array per amount, so that a
 // value of level l is one load at index l. In cents: a hit on a number
@@ -110,22 +126,14 @@ struct HotLevels {
   std::array<double, kMaxLevels> amount_double{};  // Level::amount
   // initial_balance - max_loss + amount: the least balance that plays
   std::array<double, kMaxLevels> threshold{};
-  // Level l, outcome slot o at l * kOutcomeSlots + o, for the first table_levels levels.
-  std::array<SpinCell, kTableLevels * kOutcomeSlots> cells{};
-  // The run's tests in whole cents (see CentsRun), whatever the errors of
-  // the double arithmetic: a balance of at least sure_cents[l] cents is at
-  // or above threshold[l], one of fewer than maybe_cents[l] below it; at
-  // table_levels, where the cells end, no balance is sure either way. A
-  // paid balance is at or above the target exactly when its cents reach
-  // goal_cents (kNoCents for a target beyond the cents domain); a run goes
-  // on only below target_cents, goal_cents or the edge of the domain. The
-  // tests keep the balances they pass tracked.
-  std::array<std::int64_t, kTableLevels + 1> sure_cents{}, maybe_cents{};
+  // The rows of levels 0 .. table_levels-1, then rows that no test passes.
+  std::array<CentsRow, kTableLevels + 1> rows{};
+  // A paid balance is at or above the target exactly when its cents reach
+  // goal_cents (kNoCents for a target beyond the cents domain). A run in
+  // cents goes on only below target_cents, which is goal_cents or the edge
+  // of the domain, so that the balances it passes stay tracked.
   std::int64_t target_cents = 0, goal_cents = 0;
 };
-
-// A cents test that no balance passes.
-inline constexpr std::int64_t kNoCents = std::numeric_limits<std::int64_t>::max();
 
 // The state of a run between two spins. (The integers and the doubles
 // alternate, which keeps the compiler from packing the two cents into one
@@ -172,7 +180,7 @@ struct SimParams {
   SimState start;     // the state before the first spin
   int level_count = 0;
   int cents_levels = 0;  // levels 0 .. cents_levels-1 are in_cents (stakes only grow)
-  int table_levels = 0;  // levels in hot.cells: min(cents_levels, kTableLevels)
+  int table_levels = 0;  // levels with rows in hot.rows: min(cents_levels, kTableLevels)
   bool start_in_cents = false;  // cents_run_can_start(start)
   std::array<Level, kMaxLevels> levels;
   HotLevels hot;
@@ -185,6 +193,8 @@ struct RunLimits {
   // Levels 0 .. playable-1 have both stakes within the limits: the stakes
   // never fall from one level to the next, so those levels are a prefix.
   int playable = 0;
+  // The end of the rows that the run may play: rows + min(playable, all).
+  const CentsRow* rows_end = nullptr;
 };
 
 // Works out the levels of a run. Levels are built up to the first one whose
@@ -241,6 +251,11 @@ inline double masked(std::int64_t mask, double x) {
 }
 }  // namespace detail
 
+// The outcome slot of an outcome.
+inline std::uint64_t outcome_slot(std::int64_t outcome) {
+  return static_cast<std::uint64_t>(outcome) <= 36 ? static_cast<std::uint64_t>(outcome) : 37;
+}
+
 // Plays one spin with `outcome` on s. REQUIRES: continues(s, p, limits).
 inline void advance(SimState& s, std::int64_t outcome, const SimParams& p) {
   const std::int64_t losses = s.losses;
@@ -250,25 +265,17 @@ inline void advance(SimState& s, std::int64_t outcome, const SimParams& p) {
     return;
   }
   // Without branches, as which way a spin goes is as random as the wheel:
-  // masks of all ones or none; the one value that depends on the level and
-  // the outcome together is one cell, whose column is found from the
-  // outcome alone before the level is known.
-  const std::uint64_t o = static_cast<std::uint64_t>(outcome) <= 36 ? static_cast<std::uint64_t>(outcome) : 37;
-  const SpinCell* column = p.hot.cells.data() + o;
-#if defined(__GNUC__)
-  asm("" : "+r"(column));  // found before the level: one shift and a load after it
-#endif
-  const SpinCell& c = column[losses * kOutcomeSlots];
-  const std::int64_t miss = c.test & 1;
-  const std::int64_t dozen = -static_cast<std::int64_t>((kDozenMask >> o) & 1);
-  const std::int64_t cents = s.cents + c.delta;
-  const std::int64_t reset = ~((2 * (s.cents - s.reference_cents) + c.test) >> 63);
+  // masks of all ones or none.
+  const std::uint64_t o = outcome_slot(outcome);
+  const CentsRow& row = p.hot.rows[static_cast<std::size_t>(losses)];
+  const std::int64_t cents = s.cents + row.delta[o];
+  const std::int64_t reset = ~((cents - s.reference_cents + row.bias[o]) >> 63);
+  const std::int64_t miss = row.step[o] != 0 ? 1 : 0;
   // A spin pays out exactly on a hit or a dozen; a paid balance is rounded
   // to cents (and so equals its own rounding), an unpaid one is not.
   // As (balance or +0) + (-amount or the paid balance): both ways that is
-  // exactly what a run computes (a paid balance is never -0), and the
-  // balance itself, loop-carried, passes one mask and one addition only.
-  const std::int64_t pays = (miss - 1) | dozen;
+  // exactly what a run computes (a paid balance is never -0).
+  const std::int64_t pays = ~row.unpaid[o];
   const double addend = detail::select(pays, static_cast<double>(cents) / 100.0,
                                        -p.hot.amount_double[losses]);
   s.balance = detail::masked(~pays, s.balance) + addend;
@@ -291,54 +298,78 @@ inline SimState step(SimState s, std::int64_t outcome, const SimParams& p) {
 struct CentsRun {
   std::int64_t cents = 0;
   std::int64_t reference_cents = 0;
-  std::int64_t losses = 0;
+  const CentsRow* row = nullptr;  // the row of the level, p.hot.rows[losses]
   std::int64_t unpaid = 0;
 };
 
-// True when s can go on as a CentsRun: tracked, within the cells, and its
+inline std::int64_t losses_of(const CentsRun& r, const SimParams& p) { return r.row - p.hot.rows.data(); }
+
+// True when s can go on as a CentsRun: tracked, within the rows, and its
 // balance exactly its cents (a paid balance, or one that happens to be).
 inline bool cents_run_can_start(const SimState& s, const SimParams& p) {
   return tracked(s) && s.losses < p.table_levels &&
          s.balance == static_cast<double>(s.cents) / 100.0;
 }
 
+// The CentsRun of s. REQUIRES: cents_run_can_start(s, p).
+inline CentsRun cents_run_of(const SimState& s, const SimParams& p) {
+  return {s.cents, s.reference_cents, p.hot.rows.data() + s.losses, 0};
+}
+
 // True while r surely plays another spin: what continues() decides, shown
-// by its cents alone. False is not "stops": settle and ask continues().
-inline bool cents_run_continues(const CentsRun& r, const SimParams& p, std::int64_t playable) {
-  return r.losses < playable && r.cents < p.hot.target_cents && r.cents >= p.hot.sure_cents[r.losses];
+// by its cents alone. False is not "stops": see cents_run_stops.
+inline bool cents_run_continues(const CentsRun& r, const SimParams& p, const CentsRow* rows_end) {
+  return r.row < rows_end && r.cents < p.hot.target_cents && r.cents >= r.row->sure;
 }
 
 // True when r surely does not play another spin; then it succeeded
 // exactly when r.cents >= p.hot.goal_cents. When neither this nor
 // cents_run_continues holds, settle and ask continues().
-inline bool cents_run_stops(const CentsRun& r, const SimParams& p, std::int64_t playable) {
-  return r.losses >= playable || r.cents >= p.hot.goal_cents || r.cents < p.hot.maybe_cents[r.losses];
+inline bool cents_run_stops(const CentsRun& r, const SimParams& p, const CentsRow* rows_end) {
+  // | rather than ||: one branch, as which test ends a run is random.
+  return (r.row >= rows_end) | (r.cents >= p.hot.goal_cents) | (r.cents < r.row->maybe);
 }
+
+namespace detail {
+// When test is not negative (the spin resets): reference = cents and
+// row = rows. By conditional moves, as which way a spin goes is as random
+// as the wheel: a branch would be mispredicted on every other reset.
+inline void select_on_reset(std::int64_t test, std::int64_t cents, std::int64_t& reference,
+                            const CentsRow* rows, const CentsRow*& row) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("test %[test], %[test]\n\t"
+      "cmovns %[cents], %[reference]\n\t"
+      "cmovns %[rows], %[row]"
+      : [reference] "+r"(reference), [row] "+r"(row)
+      : [test] "r"(test), [cents] "r"(cents), [rows] "rm"(rows)
+      : "cc");
+#else
+  const std::int64_t reset = ~(test >> 63);
+  reference ^= (reference ^ cents) & reset;
+  const auto at = reinterpret_cast<std::uintptr_t>(row), start = reinterpret_cast<std::uintptr_t>(rows);
+  row = reinterpret_cast<const CentsRow*>(at ^ ((at ^ start) & static_cast<std::uintptr_t>(reset)));
+#endif
+}
+}  // namespace detail
 
 // One spin of a CentsRun, the same as advance() on its state.
-// REQUIRES: cents_run_continues(r, p, playable).
+// REQUIRES: cents_run_continues(r, p, rows_end) for some rows_end.
 inline void advance_cents(CentsRun& r, std::int64_t outcome, const SimParams& p) {
-  const std::uint64_t o = static_cast<std::uint64_t>(outcome) <= 36 ? static_cast<std::uint64_t>(outcome) : 37;
-  const SpinCell* column = p.hot.cells.data() + o;
-#if defined(__GNUC__)
-  asm("" : "+r"(column));  // found before the level: one shift and a load after it
-#endif
-  const SpinCell& c = column[r.losses * kOutcomeSlots];
-  const std::int64_t miss = c.test & 1;
-  const std::int64_t no_pay = miss & ~static_cast<std::int64_t>((kDozenMask >> o) & 1);
-  const std::int64_t reset = ~((2 * (r.cents - r.reference_cents) + c.test) >> 63);
-  r.cents += c.delta;
-  r.reference_cents ^= (r.reference_cents ^ r.cents) & reset;
-  r.losses = (r.losses + miss) & ~reset;
-  r.unpaid = (r.unpaid + 1) & -no_pay;
+  const std::uint64_t o = outcome_slot(outcome);
+  const CentsRow& row = *r.row;
+  const std::int64_t bias = row.bias[o];
+  r.cents += row.delta[o];
+  r.unpaid = (r.unpaid + 1) & row.unpaid[o];
+  const CentsRow* next =
+      reinterpret_cast<const CentsRow*>(reinterpret_cast<const char*>(r.row) + row.step[o]);
+  detail::select_on_reset(r.cents - r.reference_cents + bias, r.cents, r.reference_cents,
+                          p.hot.rows.data(), next);
+  r.row = next;
 }
-
-// The CentsRun of s. REQUIRES: cents_run_can_start(s, p).
-inline CentsRun cents_run_of(const SimState& s) { return {s.cents, s.reference_cents, s.losses, 0}; }
 
 // The state of r, with its balance as the run's double arithmetic leaves
 // it; `from` is the state r started from (for a far reference).
-SimState settle(const CentsRun& r, const SimState& from, const SimParams& p);
+SimState settle(CentsRun r, const SimState& from, const SimParams& p);
 
 }  // namespace drovik
 
