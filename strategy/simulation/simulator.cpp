@@ -87,39 +87,52 @@ namespace {
 // double is computed. REQUIRES: the run goes on from r.
 // Plays spins from r while the run surely goes on by its cents.
 // REQUIRES: the run goes on from r.
-[[gnu::always_inline]] inline CentsRun play_cents_spins(HostServices& host, const SimParams& p,
-                                                        const CentsRow* rows_end, CentsRun r) {
-  std::int64_t cents = r.cents, reference = r.reference_cents, unpaid = r.unpaid;
-  const CentsRow* row = r.row;
-  do {
-    CentsRun next{cents, reference, row, unpaid};
-    advance_cents(next, host.spin_wheel(), p);
-    cents = next.cents, reference = next.reference_cents, row = next.row, unpaid = next.unpaid;
-  } while (cents_run_continues({cents, reference, row, unpaid}, p, rows_end));
-  return {cents, reference, row, unpaid};
+[[gnu::always_inline]] inline CentsRun play_cents_spins(HostServices& host, const CentsRow* rows_end,
+                                                        CentsRun r) {
+  do advance_cents(r, host.spin_wheel());
+  while (cents_run_continues(r, rows_end));
+  return r;
 }
 
 // How a run from the start ended in cents.
 enum class CentsEnd { kNo, kYes, kSettle };
 
+// What play_run_in_cents needs only before and after its spins. Kept in
+// memory (its address escapes), so that the loop reloads these from the
+// stack instead of storing them again around every call to the wheel.
+struct CentsRunFrame {
+  const SimParams* params;
+  const CentsRow* rows_end;
+  CentsRun* left;
+};
+
+inline void keep_in_memory(CentsRunFrame& frame) {
+#if defined(__GNUC__)
+  asm("" : : "r"(&frame) : "memory");
+#else
+  (void)frame;
+#endif
+}
+
 // Plays a run from its start while its cents decide; on kSettle, `left` is
 // where the cents no longer do. Not inlined: in a function of its own,
 // everything the loop carries across the call to the wheel fits in the
 // registers that the call keeps.
-[[gnu::noinline]] CentsEnd play_run_in_cents(HostServices& host, const SimParams& p,
+[[gnu::noinline]] CentsEnd play_run_in_cents(HostServices& host, const SimParams& params,
                                              const CentsRow* rows_end, CentsRun& left) {
-  const CentsRun start = cents_run_of(p.start, p);
-  if (!cents_run_continues(start, p, rows_end)) [[unlikely]] {
-    left = start;
-    return CentsEnd::kSettle;
+  CentsRunFrame frame{&params, rows_end, &left};
+  keep_in_memory(frame);
+  CentsRun r = cents_run_of(frame.params->start, *frame.params);
+  if (cents_run_continues(r, frame.rows_end)) [[likely]] {
+    if (!(frame.params->levels[0].dozen > 0)) [[unlikely]]
+      check_stakes(*frame.params);
+    do advance_cents(r, host.spin_wheel());
+    while (cents_run_continues(r, frame.rows_end));
+    // How the run ended is as random as the wheel: decided without branches.
+    if (cents_run_stops(r, frame.rows_end)) [[likely]]
+      return static_cast<CentsEnd>(r.cents >= r.row->goal);
   }
-  if (!(p.levels[0].dozen > 0)) [[unlikely]]
-    check_stakes(p);
-  const CentsRun r = play_cents_spins(host, p, rows_end, start);
-  // How the run ended is as random as the wheel: decided without branches.
-  if (cents_run_stops(r, p, rows_end)) [[likely]]
-    return static_cast<CentsEnd>(r.cents >= p.hot.goal_cents);
-  left = r;
+  *frame.left = r;
   return CentsEnd::kSettle;
 }
 
@@ -147,7 +160,7 @@ bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, Si
   std::int64_t idle = 0;
   do {
     if (cents_run_can_start(s, p)) {
-      s = settle(play_cents_spins(host, p, limits.rows_end, cents_run_of(s, p)), s, p);
+      s = settle(play_cents_spins(host, limits.rows_end, cents_run_of(s, p)), s, p);
       idle = 0;
     } else {
       play_general_spin(host, p, s, idle);

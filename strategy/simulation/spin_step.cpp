@@ -94,13 +94,17 @@ std::int64_t goal_cents_of(double target) {
 }
 
 void fill_cents_tests(SimParams& p) {
-  for (int l = 0; l < p.table_levels; ++l) {
-    CentsRow& row = p.hot.rows[static_cast<std::size_t>(l)];
-    row.sure = sure_cents_of(p.hot.threshold[l]);
-    row.maybe = maybe_cents_of(p.hot.threshold[l]);
-  }
   p.hot.goal_cents = goal_cents_of(p.target);
   p.hot.target_cents = std::min(p.hot.goal_cents, kCentsBoundCents);
+  for (std::size_t l = 0; l < p.hot.rows.size(); ++l) {
+    CentsRow& row = p.hot.rows[l];
+    const bool in_rows = l < static_cast<std::size_t>(p.table_levels);
+    row.sure = in_rows ? sure_cents_of(p.hot.threshold[l]) : kNoCents;
+    row.maybe = in_rows ? maybe_cents_of(p.hot.threshold[l]) : -kNoCents;
+    row.target = p.hot.target_cents;
+    row.goal = p.hot.goal_cents;
+    row.to_first = -static_cast<std::int64_t>(l * sizeof(CentsRow));
+  }
   p.start_in_cents = cents_run_can_start(p.start, p);
 }
 

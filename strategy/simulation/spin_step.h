@@ -116,6 +116,10 @@ struct CentsRow {
   // whatever the errors of the double arithmetic. Neither is sure in the
   // rows from table_levels on.
   std::int64_t sure = kNoCents, maybe = -kNoCents;
+  // HotLevels::target_cents and goal_cents, and the bytes back to the first
+  // row (where a reset leads): in every row, so that a run in cents needs
+  // nothing else.
+  std::int64_t target = 0, goal = 0, to_first = 0;
 };
 
 // What the hot loop reads of the levels, one array per amount, so that a
@@ -317,54 +321,52 @@ inline CentsRun cents_run_of(const SimState& s, const SimParams& p) {
 }
 
 // True while r surely plays another spin: what continues() decides, shown
-// by its cents alone. False is not "stops": see cents_run_stops.
-inline bool cents_run_continues(const CentsRun& r, const SimParams& p, const CentsRow* rows_end) {
-  return r.row < rows_end && r.cents < p.hot.target_cents && r.cents >= r.row->sure;
+// by its cents alone, for a run whose limits end the rows at rows_end.
+// False is not "stops": see cents_run_stops.
+inline bool cents_run_continues(const CentsRun& r, const CentsRow* rows_end) {
+  return r.row < rows_end && r.cents < r.row->target && r.cents >= r.row->sure;
 }
 
 // True when r surely does not play another spin; then it succeeded
-// exactly when r.cents >= p.hot.goal_cents. When neither this nor
+// exactly when r.cents >= r.row->goal. When neither this nor
 // cents_run_continues holds, settle and ask continues().
-inline bool cents_run_stops(const CentsRun& r, const SimParams& p, const CentsRow* rows_end) {
+inline bool cents_run_stops(const CentsRun& r, const CentsRow* rows_end) {
   // | rather than ||: one branch, as which test ends a run is random.
-  return (r.row >= rows_end) | (r.cents >= p.hot.goal_cents) | (r.cents < r.row->maybe);
+  return (r.row >= rows_end) | (r.cents >= r.row->goal) | (r.cents < r.row->maybe);
 }
 
 namespace detail {
 // When test is not negative (the spin resets): reference = cents and
-// row = rows. By conditional moves, as which way a spin goes is as random
-// as the wheel: a branch would be mispredicted on every other reset.
+// step = to_first. By conditional moves, as which way a spin goes is as
+// random as the wheel: a branch would be mispredicted on every other reset.
 inline void select_on_reset(std::int64_t test, std::int64_t cents, std::int64_t& reference,
-                            const CentsRow* rows, const CentsRow*& row) {
+                            const std::int64_t& to_first, std::int64_t& step) {
 #if defined(__GNUC__) && defined(__x86_64__)
   asm("test %[test], %[test]\n\t"
       "cmovns %[cents], %[reference]\n\t"
-      "cmovns %[rows], %[row]"
-      : [reference] "+r"(reference), [row] "+r"(row)
-      : [test] "r"(test), [cents] "r"(cents), [rows] "rm"(rows)
+      "cmovns %[to_first], %[step]"
+      : [reference] "+r"(reference), [step] "+r"(step)
+      : [test] "r"(test), [cents] "r"(cents), [to_first] "m"(to_first)
       : "cc");
 #else
   const std::int64_t reset = ~(test >> 63);
   reference ^= (reference ^ cents) & reset;
-  const auto at = reinterpret_cast<std::uintptr_t>(row), start = reinterpret_cast<std::uintptr_t>(rows);
-  row = reinterpret_cast<const CentsRow*>(at ^ ((at ^ start) & static_cast<std::uintptr_t>(reset)));
+  step ^= (step ^ to_first) & reset;
 #endif
 }
 }  // namespace detail
 
 // One spin of a CentsRun, the same as advance() on its state.
-// REQUIRES: cents_run_continues(r, p, rows_end) for some rows_end.
-inline void advance_cents(CentsRun& r, std::int64_t outcome, const SimParams& p) {
+// REQUIRES: cents_run_continues(r, rows_end) for some rows_end.
+inline void advance_cents(CentsRun& r, std::int64_t outcome) {
   const std::uint64_t o = outcome_slot(outcome);
   const CentsRow& row = *r.row;
   const std::int64_t bias = row.bias[o];
   r.cents += row.delta[o];
   r.unpaid = (r.unpaid + 1) & row.unpaid[o];
-  const CentsRow* next =
-      reinterpret_cast<const CentsRow*>(reinterpret_cast<const char*>(r.row) + row.step[o]);
-  detail::select_on_reset(r.cents - r.reference_cents + bias, r.cents, r.reference_cents,
-                          p.hot.rows.data(), next);
-  r.row = next;
+  std::int64_t step = row.step[o];
+  detail::select_on_reset(r.cents - r.reference_cents + bias, r.cents, r.reference_cents, row.to_first, step);
+  r.row = reinterpret_cast<const CentsRow*>(reinterpret_cast<const char*>(r.row) + step);
 }
 
 // The state of r, with its balance as the run's double arithmetic leaves
