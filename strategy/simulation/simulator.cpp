@@ -102,7 +102,7 @@ enum class CentsEnd { kNo, kYes, kSettle };
 // stack instead of storing them again around every call to the wheel.
 struct CentsRunFrame {
   const SimParams* params;
-  const CentsRow* rows_end;
+  RunLimits* limits;
   CentsRun* left;
 };
 
@@ -114,24 +114,24 @@ inline void keep_in_memory(CentsRunFrame& frame) {
 #endif
 }
 
-// Plays a run from its start while its cents decide; on kSettle, `left` is
-// where the cents no longer do. Not inlined: in a function of its own,
+// Asks for the run's limits and plays the run from its start while its
+// cents decide; on kSettle, `left` is where they no longer do (unless the
+// run does not start in cents). Not inlined: in a function of its own,
 // everything the loop carries across the call to the wheel fits in the
 // registers that the call keeps.
 [[gnu::noinline]] CentsEnd play_run_in_cents(HostServices& host, const SimParams& params,
-                                             const CentsRow* rows_end, CentsRun& left) {
-  CentsRunFrame frame{&params, rows_end, &left};
+                                             RunLimits& limits, CentsRun& left) {
+  CentsRunFrame frame{&params, &limits, &left};
   keep_in_memory(frame);
-  CentsRun r = cents_run_of(frame.params->start, *frame.params);
-  if (cents_run_continues(r, frame.rows_end)) [[likely]] {
-    if (!(frame.params->levels[0].dozen > 0)) [[unlikely]]
-      check_stakes(*frame.params);
-    do advance_cents(r, host.spin_wheel());
-    while (cents_run_continues(r, frame.rows_end));
-    // How the run ended is as random as the wheel: decided without branches.
-    if (cents_run_stops(r, frame.rows_end)) [[likely]]
-      return static_cast<CentsEnd>(r.cents >= r.row->goal);
-  }
+  update_table_limits(host, *frame.params, *frame.limits);
+  if (!frame.limits->cents_start) [[unlikely]]
+    return CentsEnd::kSettle;
+  CentsRun r = frame.params->start_run;
+  do advance_cents(r, host.spin_wheel());
+  while (cents_run_continues(r, frame.limits->rows_end));
+  // How the run ended is as random as the wheel: decided without branches.
+  if (cents_run_stops(r, frame.limits->rows_end)) [[likely]]
+    return static_cast<CentsEnd>(r.cents >= r.row->goal);
   *frame.left = r;
   return CentsEnd::kSettle;
 }
@@ -171,23 +171,28 @@ bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, Si
 
 }  // namespace
 
-bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
-  update_table_limits(host, p, limits);
-  SimState s;
-  if (p.start_in_cents) [[likely]] {
-    // Most runs start and end inside the cents tests.
-    CentsRun left;
-    const CentsEnd end = play_run_in_cents(host, p, limits.rows_end, left);
-    if (end != CentsEnd::kSettle) [[likely]]
-      return end == CentsEnd::kYes;
-    s = settle(left, start_state(p), p);
-  } else {
-    s = start_state(p);
-  }
+namespace {
+
+// The run after play_run_in_cents gave kSettle.
+[[gnu::noinline]] bool play_run_on(HostServices& host, const SimParams& p, const RunLimits& limits,
+                                   const CentsRun& left) {
+  const bool started = limits.cents_start;
+  const SimState s = started ? settle(left, start_state(p), p) : start_state(p);
   if (!continues(s, p, limits)) return succeeded(s, p);
   if (!(p.levels[0].dozen > 0)) [[unlikely]]
     check_stakes(p);
   return play_on(host, p, limits, s);
+}
+
+}  // namespace
+
+bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
+  // Most runs start and end inside the cents tests.
+  CentsRun left;
+  const CentsEnd end = play_run_in_cents(host, p, limits, left);
+  if (end != CentsEnd::kSettle) [[likely]]
+    return end == CentsEnd::kYes;
+  return play_run_on(host, p, limits, left);
 }
 
 bool play_run(HostServices& host, const SimParams& p) {

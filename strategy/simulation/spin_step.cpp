@@ -106,6 +106,7 @@ void fill_cents_tests(SimParams& p) {
     row.to_first = -static_cast<std::int64_t>(l * sizeof(CentsRow));
   }
   p.start_in_cents = cents_run_can_start(p.start, p);
+  if (p.start_in_cents) p.start_run = cents_run_of(p.start, p);
 }
 
 }  // namespace
@@ -167,6 +168,9 @@ RunLimits make_run_limits(const SimParams& p, double straight_up, double dozen) 
   }
   out.playable = lo;
   out.rows_end = p.hot.rows.data() + std::min(lo, kTableLevels + 1);
+  // Stakes of nothing are left to the general way, which refuses them.
+  out.cents_start = p.start_in_cents && p.levels[0].dozen > 0 &&
+                    cents_run_continues(cents_run_of(p.start, p), out.rows_end);
   return out;
 }
 

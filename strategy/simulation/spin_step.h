@@ -176,6 +176,18 @@ inline double reference_of(const SimState& s) {
              : static_cast<double>(s.reference_cents) / 100.0;
 }
 
+// A run while it stays inside the cents tests, in whole cents alone: its
+// balance as a double is worked out only when it leaves them (settle). The
+// balance was last paid `unpaid` spins ago; every spin since was a miss, one
+// level each, so the double is the paid balance less those levels' amounts,
+// subtracted one by one as the run does.
+struct CentsRun {
+  std::int64_t cents = 0;
+  std::int64_t reference_cents = 0;
+  const CentsRow* row = nullptr;  // the row of the level, p.hot.rows[losses]
+  std::int64_t unpaid = 0;
+};
+
 // The inputs of a run and what follows from them alone.
 struct SimParams {
   double base_unit = 0, initial_balance = 0, goal = 0, max_loss = 0;
@@ -186,6 +198,7 @@ struct SimParams {
   int cents_levels = 0;  // levels 0 .. cents_levels-1 are in_cents (stakes only grow)
   int table_levels = 0;  // levels with rows in hot.rows: min(cents_levels, kTableLevels)
   bool start_in_cents = false;  // cents_run_can_start(start)
+  CentsRun start_run;           // cents_run_of(start), when start_in_cents
   std::array<Level, kMaxLevels> levels;
   HotLevels hot;
 };
@@ -199,6 +212,8 @@ struct RunLimits {
   int playable = 0;
   // The end of the rows that the run may play: rows + min(playable, all).
   const CentsRow* rows_end = nullptr;
+  // The run starts in cents (see CentsRun) and surely plays its first spin.
+  bool cents_start = false;
 };
 
 // Works out the levels of a run. Levels are built up to the first one whose
@@ -293,18 +308,6 @@ inline SimState step(SimState s, std::int64_t outcome, const SimParams& p) {
   advance(s, outcome, p);
   return s;
 }
-
-// A run while it stays inside the cents tests, in whole cents alone: its
-// balance as a double is worked out only when it leaves them (settle). The
-// balance was last paid `unpaid` spins ago; every spin since was a miss, one
-// level each, so the double is the paid balance less those levels' amounts,
-// subtracted one by one as the run does.
-struct CentsRun {
-  std::int64_t cents = 0;
-  std::int64_t reference_cents = 0;
-  const CentsRow* row = nullptr;  // the row of the level, p.hot.rows[losses]
-  std::int64_t unpaid = 0;
-};
 
 inline std::int64_t losses_of(const CentsRun& r, const SimParams& p) { return r.row - p.hot.rows.data(); }
 
