@@ -104,6 +104,7 @@ struct CentsRunFrame {
   const SimParams* params;
   RunLimits* limits;
   CentsRun* left;
+  std::int64_t target;  // p.hot.target_cents
 };
 
 inline void keep_in_memory(CentsRunFrame& frame) {
@@ -121,14 +122,16 @@ inline void keep_in_memory(CentsRunFrame& frame) {
 // registers that the call keeps.
 [[gnu::noinline]] CentsEnd play_run_in_cents(HostServices& host, const SimParams& params,
                                              RunLimits& limits, CentsRun& left) {
-  CentsRunFrame frame{&params, &limits, &left};
+  CentsRunFrame frame{&params, &limits, &left, params.hot.target_cents};
   keep_in_memory(frame);
   update_table_limits(host, *frame.params, *frame.limits);
   if (!frame.limits->cents_start) [[unlikely]]
     return CentsEnd::kSettle;
   CentsRun r = frame.params->start_run;
-  do advance_cents(r, host.spin_wheel());
-  while (cents_run_continues(r, frame.limits->rows_end));
+  std::int64_t sure;
+  // cents_run_continues, with the sure cents and the target found sooner.
+  do sure = advance_cents(r, host.spin_wheel());
+  while (r.row < frame.limits->rows_end && r.cents < frame.target && r.cents >= sure);
   // How the run ended is as random as the wheel: decided without branches.
   if (cents_run_stops(r, frame.limits->rows_end)) [[likely]]
     return static_cast<CentsEnd>(r.cents >= r.row->goal);

@@ -103,7 +103,12 @@ void fill_cents_tests(SimParams& p) {
     row.maybe = in_rows ? maybe_cents_of(p.hot.threshold[l]) : -kNoCents;
     row.target = p.hot.target_cents;
     row.goal = p.hot.goal_cents;
+    row.first_sure = p.hot.rows[0].sure;
     row.to_first = -static_cast<std::int64_t>(l * sizeof(CentsRow));
+  }
+  for (std::size_t l = 0; l < static_cast<std::size_t>(p.table_levels); ++l) {
+    CentsRow& row = p.hot.rows[l];
+    for (std::size_t o = 0; o < kOutcomeSlots; ++o) row.next_sure[o] = p.hot.rows[l + (row.step[o] != 0)].sure;
   }
   p.start_in_cents = cents_run_can_start(p.start, p);
   if (p.start_in_cents) p.start_run = cents_run_of(p.start, p);

@@ -111,15 +111,17 @@ struct CentsRow {
   std::array<std::int64_t, kOutcomeSlots> step{};
   // All ones when the spin pays nothing (neither a hit nor a dozen), else 0.
   std::array<std::int64_t, kOutcomeSlots> unpaid{};
+  // The `sure` of the row that `step` leads to, known before the step.
+  std::array<std::int64_t, kOutcomeSlots> next_sure{};
   // A balance of at least `sure` cents is at or above the least balance
   // that plays at this level, one of fewer than `maybe` cents below it,
   // whatever the errors of the double arithmetic. Neither is sure in the
   // rows from table_levels on.
   std::int64_t sure = kNoCents, maybe = -kNoCents;
-  // HotLevels::target_cents and goal_cents, and the bytes back to the first
-  // row (where a reset leads): in every row, so that a run in cents needs
-  // nothing else.
-  std::int64_t target = 0, goal = 0, to_first = 0;
+  // HotLevels::target_cents and goal_cents, the bytes back to the first
+  // row (where a reset leads) and its `sure`: in every row, so that a run
+  // in cents needs nothing else.
+  std::int64_t target = 0, goal = 0, to_first = 0, first_sure = 0;
 };
 
 // What the hot loop reads of the levels, one array per amount, so that a
@@ -339,37 +341,45 @@ inline bool cents_run_stops(const CentsRun& r, const CentsRow* rows_end) {
 }
 
 namespace detail {
-// When test is not negative (the spin resets): reference = cents and
-// step = to_first. By conditional moves, as which way a spin goes is as
-// random as the wheel: a branch would be mispredicted on every other reset.
+// When test is not negative (the spin resets): reference = cents, step =
+// to_first and sure = first_sure. By conditional moves, as which way a
+// spin goes is as random as the wheel: a branch would be mispredicted on
+// every other reset.
 inline void select_on_reset(std::int64_t test, std::int64_t cents, std::int64_t& reference,
-                            const std::int64_t& to_first, std::int64_t& step) {
+                            const std::int64_t& to_first, std::int64_t& step,
+                            const std::int64_t& first_sure, std::int64_t& sure) {
 #if defined(__GNUC__) && defined(__x86_64__)
   asm("test %[test], %[test]\n\t"
       "cmovns %[cents], %[reference]\n\t"
-      "cmovns %[to_first], %[step]"
-      : [reference] "+r"(reference), [step] "+r"(step)
-      : [test] "r"(test), [cents] "r"(cents), [to_first] "m"(to_first)
+      "cmovns %[to_first], %[step]\n\t"
+      "cmovns %[first_sure], %[sure]"
+      : [reference] "+r"(reference), [step] "+r"(step), [sure] "+r"(sure)
+      : [test] "r"(test), [cents] "r"(cents), [to_first] "m"(to_first), [first_sure] "m"(first_sure)
       : "cc");
 #else
   const std::int64_t reset = ~(test >> 63);
   reference ^= (reference ^ cents) & reset;
   step ^= (step ^ to_first) & reset;
+  sure ^= (sure ^ first_sure) & reset;
 #endif
 }
 }  // namespace detail
 
-// One spin of a CentsRun, the same as advance() on its state.
+// One spin of a CentsRun, the same as advance() on its state. Returns the
+// `sure` of its new row, found sooner than through the row itself: the end
+// of a run is then known a few cycles sooner.
 // REQUIRES: cents_run_continues(r, rows_end) for some rows_end.
-inline void advance_cents(CentsRun& r, std::int64_t outcome) {
+inline std::int64_t advance_cents(CentsRun& r, std::int64_t outcome) {
   const std::uint64_t o = outcome_slot(outcome);
   const CentsRow& row = *r.row;
   const std::int64_t bias = row.bias[o];
   r.cents += row.delta[o];
   r.unpaid = (r.unpaid + 1) & row.unpaid[o];
-  std::int64_t step = row.step[o];
-  detail::select_on_reset(r.cents - r.reference_cents + bias, r.cents, r.reference_cents, row.to_first, step);
+  std::int64_t step = row.step[o], sure = row.next_sure[o];
+  detail::select_on_reset(r.cents - r.reference_cents + bias, r.cents, r.reference_cents, row.to_first, step,
+                          row.first_sure, sure);
   r.row = reinterpret_cast<const CentsRow*>(reinterpret_cast<const char*>(r.row) + step);
+  return sure;
 }
 
 // The state of r, with its balance as the run's double arithmetic leaves
