@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "host/host_services.h"
 #include "simulation/simulator.h"
@@ -29,12 +30,25 @@ class WheelHost : public HostServices {
  public:
   explicit WheelHost(std::uint64_t seed) : wheel_(seed) {}
   std::uint64_t spins = 0;
+  // When set, the spins of each run (counted between calls of max_bets).
+  std::vector<std::uint32_t>* run_lengths = nullptr;
 
   std::int64_t spin_wheel() override {
     ++spins;
     return wheel_.draw();
   }
-  TableLimits max_bets(const Value&, const Value&) override { return kTable; }
+  TableLimits max_bets(const Value&, const Value&) override {
+    if (run_lengths != nullptr) {
+      if (!run_lengths->empty()) run_lengths->back() = static_cast<std::uint32_t>(spins - run_start_);
+      run_lengths->push_back(0);
+      run_start_ = spins;
+    }
+    return kTable;
+  }
+  void end_recording() {
+    if (run_lengths != nullptr && !run_lengths->empty())
+      run_lengths->back() = static_cast<std::uint32_t>(spins - run_start_);
+  }
   Value get_base_units(const Value&, const Value&, const Value&) override {
     return Value::array({0.1, 0.2, 0.5, 1, 2, 5, 10, 25});
   }
@@ -82,6 +96,7 @@ class WheelHost : public HostServices {
     return t;
   }();
   orbisk_sim::Wheel wheel_;
+  std::uint64_t run_start_ = 0;
 };
 
 struct Workload {
@@ -99,14 +114,31 @@ std::unique_ptr<SimParams> params(const Workload& w) {
   return p;
 }
 
-// The spins of one percentage of workload i with the benchmark's seed.
-std::uint64_t spins_of(std::size_t i) {
-  static std::map<std::size_t, std::uint64_t> known;
+// The spins of each run of one percentage of workload i with the
+// benchmark's seed.
+const std::vector<std::uint32_t>& runs_of(std::size_t i) {
+  static std::map<std::size_t, std::vector<std::uint32_t>> known;
   auto it = known.find(i);
   if (it != known.end()) return it->second;
+  std::vector<std::uint32_t>& lengths = known[i];
   WheelHost host(kSeed);
+  host.run_lengths = &lengths;
   success_percentage(host, *params(kWorkloads[i]));
-  return known[i] = host.spins;
+  host.end_recording();
+  return lengths;
+}
+
+std::uint64_t spins_of(std::size_t i) {
+  std::uint64_t n = 0;
+  for (std::uint32_t k : runs_of(i)) n += k;
+  return n;
+}
+
+// The percentage of the first call with the benchmark's seed, the same
+// in every build that keeps the rules.
+double percentage_of(std::size_t i) {
+  WheelHost host(kSeed);
+  return success_percentage(host, *params(kWorkloads[i]));
 }
 
 void per_spin(benchmark::State& state, std::uint64_t spins) {
@@ -124,7 +156,8 @@ void BM_Percentage(benchmark::State& state) {
     percentage = success_percentage(host, *p);
     benchmark::DoNotOptimize(percentage);
   }
-  state.counters["percent"] = percentage;
+  benchmark::DoNotOptimize(percentage);
+  state.counters["percent"] = percentage_of(i);
   per_spin(state, host.spins);
 }
 BENCHMARK(BM_Percentage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
@@ -143,6 +176,30 @@ void BM_Floor(benchmark::State& state) {
   per_spin(state, host.spins);
 }
 BENCHMARK(BM_Floor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The floor with what every run must add, whatever its rules: one call of
+// max_bets, and an end after as many spins as the simulator's run had, so
+// that the end of each run is as hard to foresee as it is there.
+void BM_RunFloor(benchmark::State& state) {
+  const auto i = static_cast<std::size_t>(state.range(0));
+  const std::vector<std::uint32_t>& runs = runs_of(i);
+  WheelHost host(kSeed);
+  HostServices* services = &host;
+  benchmark::DoNotOptimize(services);
+  static const Value kCasino("Stake_us"), kTable("StakeUs Roulette");
+  std::int64_t sum = 0;
+  double limit = 0;
+  for (auto _ : state) {
+    for (std::uint32_t spins : runs) {
+      limit += services->max_bets(kCasino, kTable).at(0);
+      for (std::uint32_t k = 0; k < spins; ++k) sum += services->spin_wheel();
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(limit);
+  }
+  per_spin(state, host.spins);
+}
+BENCHMARK(BM_RunFloor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_OptimalBaseUnit(benchmark::State& state) {
   WheelHost host(kSeed);

@@ -256,6 +256,31 @@ TEST(StepMatchesRulesAt, BalancesOnTheLossLimit) {
   }
 }
 
+// A loss limit and a goal far beyond the cents domain: the balance leaves
+// the domain downward with the last spin in cents, far above the least
+// balance that plays on, and the run must go on from there.
+TEST(StepMatchesRulesAt, ALossLimitFarBeyondTheCentsDomain) {
+  const Workload w{27, 218, 1.7897706736672011e19, 8.105582723365323e307, 1e9, kInf};
+  const std::vector<std::int64_t> outcomes = {15, 42, 42, 1,  -1, -1, -1, -1, -1, 20, 20, 20, 20, 20, 20, 20, 20,
+                                              20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 0,  0,  0,  36, 20,
+                                              20, 20, 20, 20, 27, 5,  32, 11, 32, 32, 32, 32, 5,  21};
+  FakeHost host;
+  host.record_spins = false;
+  host.limits = {w.max_su, kWide, kWide, kWide, kWide, w.max_dozen};
+  host.wheel.assign(outcomes.begin(), outcomes.end());
+  auto p = params(w.base, w.balance, w.goal, w.max_loss);
+  RunLimits limits;
+  limits.playable = -1;
+  const bool yes = play_run(host, *p, limits);
+  Oracle o(w.base, w.balance, w.goal, w.max_loss, w.max_su, w.max_dozen);
+  std::size_t n = 0;
+  while (o.continues() && n < outcomes.size()) o.spin(outcomes[n++]);
+  ASSERT_FALSE(o.continues());
+  EXPECT_LT(o.balance(), -kCentsBound);
+  EXPECT_EQ(host.spins_drawn, static_cast<int>(n));
+  EXPECT_EQ(yes, o.balance() >= w.balance + w.goal);
+}
+
 // A reference set beyond the cents domain, then a balance that drops into
 // it and climbs past the reference with one spin: the spin must reset.
 TEST(StepMatchesRulesAt, TheEdgeOfTheCentsDomain) {

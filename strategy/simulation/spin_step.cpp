@@ -73,12 +73,13 @@ std::int64_t sure_cents_of(double threshold) {
 }
 
 // The least cents whose balance may be at or above `threshold`: fewer are
-// surely below it.
+// surely below it. The last spin of a run in cents may leave the cents
+// domain, so beside a threshold beyond it nothing is sure.
 std::int64_t maybe_cents_of(double threshold) {
-  if (std::isnan(threshold)) return kNoCents;
+  if (std::isnan(threshold)) return kNoCents;  // no balance is at or above it
   const double c = std::ceil(threshold * 100.0 - kCentsMargin);
-  if (!(c < static_cast<double>(kCentsBoundCents))) return kNoCents;
-  return static_cast<std::int64_t>(std::max(c, -static_cast<double>(kCentsBoundCents)));
+  if (!(std::fabs(c) < static_cast<double>(kCentsBoundCents))) return -kNoCents;
+  return static_cast<std::int64_t>(c);
 }
 
 // The least cents whose paid balance, cents / 100, is at or above target;
