@@ -15,6 +15,11 @@
 // arithmetic (at most a few dozen operations of 2^-16 each between two
 // roundings, since every unrounded step doubles the stakes) stay far below
 // half a cent, so both ways give the same double.
+//
+// The simulator goes further (CentsRun): while a balance is surely above the
+// loss limit and below the goal by its cents alone, a run keeps no double
+// at all. Only where its cents cannot decide, within a quarter of a cent of
+// a threshold, is the double worked out (settle) and the rule applied to it.
 #ifndef DROVIK_SIMULATION_SPIN_STEP_H_
 #define DROVIK_SIMULATION_SPIN_STEP_H_
 
