@@ -302,6 +302,26 @@ TEST(StepMatchesRulesAt, TheEdgeOfTheCentsDomain) {
   EXPECT_TRUE(reset_above_edge);
 }
 
+// The hot loop's conditional moves against the plain code they stand for.
+TEST(Step, ConditionalMovesMatchThePlainCode) {
+  const std::int64_t values[] = {0, 1, -1, 12345, -12345, kCentsBoundCents, -kCentsBoundCents,
+                                 kFarAbove, kFarBelow};
+  for (std::int64_t cents : values)
+    for (std::int64_t reference : values)
+      for (std::int64_t bias : {std::int64_t{0}, kAlwaysResets, kNeverResets, std::int64_t{-1}, std::int64_t{1}}) {
+        const std::int64_t to_first = -3 * static_cast<std::int64_t>(sizeof(CentsRow)), first_sure = -77;
+        std::int64_t ref_a = reference, ref_b = reference, step_a = 1232, step_b = 1232, sure_a = 5, sure_b = 5;
+        detail::select_on_reset(cents, bias, ref_a, to_first, step_a, first_sure, sure_a);
+        detail::select_on_reset_portable(cents, bias, ref_b, to_first, step_b, first_sure, sure_b);
+        EXPECT_EQ(ref_a, ref_b) << cents << " " << reference << " " << bias;
+        EXPECT_EQ(step_a, step_b);
+        EXPECT_EQ(sure_a, sure_b);
+      }
+  for (std::int64_t outcome : {std::int64_t{0}, std::int64_t{36}, std::int64_t{37}, std::int64_t{-1},
+                               std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()})
+    EXPECT_EQ(detail::fast_outcome_slot(outcome), outcome_slot(outcome)) << outcome;
+}
+
 // Outcomes of one class give equal states: the exact computation plays one
 // outcome of each class.
 TEST(OutcomeClass, OutcomesOfAClassGiveEqualStates) {

@@ -128,12 +128,13 @@ inline void keep_in_memory(CentsRunFrame& frame) {
   if (!frame.limits->cents_start) [[unlikely]]
     return CentsEnd::kSettle;
   CentsRun r = frame.params->start_run;
+  const CentsRow* const rows_end = frame.limits->rows_end;
   std::int64_t sure;
   // cents_run_continues, with the sure cents and the target found sooner.
   do sure = advance_cents(r, host.spin_wheel());
-  while (r.row < frame.limits->rows_end && r.cents < frame.target && r.cents >= sure);
+  while (r.row < rows_end && r.cents < frame.target && r.cents >= sure);
   // How the run ended is as random as the wheel: decided without branches.
-  if (cents_run_stops(r, frame.limits->rows_end)) [[likely]]
+  if (cents_run_stops(r, rows_end)) [[likely]]
     return static_cast<CentsEnd>(r.cents >= r.row->goal);
   *frame.left = r;
   return CentsEnd::kSettle;

@@ -346,26 +346,54 @@ inline bool cents_run_stops(const CentsRun& r, const CentsRow* rows_end) {
 }
 
 namespace detail {
-// When test is not negative (the spin resets): reference = cents, step =
-// to_first and sure = first_sure. By conditional moves, as which way a
-// spin goes is as random as the wheel: a branch would be mispredicted on
-// every other reset.
-inline void select_on_reset(std::int64_t test, std::int64_t cents, std::int64_t& reference,
-                            const std::int64_t& to_first, std::int64_t& step,
-                            const std::int64_t& first_sure, std::int64_t& sure) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  asm("test %[test], %[test]\n\t"
-      "cmovns %[cents], %[reference]\n\t"
-      "cmovns %[to_first], %[step]\n\t"
-      "cmovns %[first_sure], %[sure]"
-      : [reference] "+r"(reference), [step] "+r"(step), [sure] "+r"(sure)
-      : [test] "r"(test), [cents] "r"(cents), [to_first] "m"(to_first), [first_sure] "m"(first_sure)
-      : "cc");
-#else
-  const std::int64_t reset = ~(test >> 63);
+// When cents - reference + bias is not negative (the spin resets):
+// reference = cents, step = to_first and sure = first_sure. Plain C++, for
+// compilers without the conditional moves below.
+inline void select_on_reset_portable(std::int64_t cents, const std::int64_t& bias, std::int64_t& reference,
+                                     const std::int64_t& to_first, std::int64_t& step,
+                                     const std::int64_t& first_sure, std::int64_t& sure) {
+  const std::int64_t reset = ~((cents - reference + bias) >> 63);
   reference ^= (reference ^ cents) & reset;
   step ^= (step ^ to_first) & reset;
   sure ^= (sure ^ first_sure) & reset;
+}
+
+// The same by conditional moves, as which way a spin goes is as random as
+// the wheel: a branch would be mispredicted on every other reset, and the
+// compiler makes one of the plain code.
+inline void select_on_reset(std::int64_t cents, const std::int64_t& bias, std::int64_t& reference,
+                            const std::int64_t& to_first, std::int64_t& step,
+                            const std::int64_t& first_sure, std::int64_t& sure) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  std::int64_t test;
+  asm("mov %[cents], %[test]\n\t"
+      "sub %[reference], %[test]\n\t"
+      "add %[bias], %[test]\n\t"
+      "cmovns %[cents], %[reference]\n\t"
+      "cmovns %[to_first], %[step]\n\t"
+      "cmovns %[first_sure], %[sure]"
+      : [reference] "+r"(reference), [step] "+r"(step), [sure] "+r"(sure), [test] "=&r"(test)
+      : [cents] "r"(cents), [bias] "m"(bias), [to_first] "m"(to_first), [first_sure] "m"(first_sure)
+      : "cc");
+#else
+  select_on_reset_portable(cents, bias, reference, to_first, step, first_sure, sure);
+#endif
+}
+
+// outcome_slot(outcome), for the hot loop: one compare and one conditional
+// move from memory.
+inline std::uint64_t fast_outcome_slot(std::int64_t outcome) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  static constexpr std::uint64_t kOther = 37;
+  auto o = static_cast<std::uint64_t>(outcome);
+  asm("cmp $36, %[o]\n\t"
+      "cmova %[other], %[o]"
+      : [o] "+r"(o)
+      : [other] "m"(kOther)
+      : "cc");
+  return o;
+#else
+  return outcome_slot(outcome);
 #endif
 }
 }  // namespace detail
@@ -375,14 +403,12 @@ inline void select_on_reset(std::int64_t test, std::int64_t cents, std::int64_t&
 // of a run is then known a few cycles sooner.
 // REQUIRES: cents_run_continues(r, rows_end) for some rows_end.
 inline std::int64_t advance_cents(CentsRun& r, std::int64_t outcome) {
-  const std::uint64_t o = outcome_slot(outcome);
+  const std::uint64_t o = detail::fast_outcome_slot(outcome);
   const CentsRow& row = *r.row;
-  const std::int64_t bias = row.bias[o];
   r.cents += row.delta[o];
   r.unpaid = (r.unpaid + 1) & row.unpaid[o];
   std::int64_t step = row.step[o], sure = row.next_sure[o];
-  detail::select_on_reset(r.cents - r.reference_cents + bias, r.cents, r.reference_cents, row.to_first, step,
-                          row.first_sure, sure);
+  detail::select_on_reset(r.cents, row.bias[o], r.reference_cents, row.to_first, step, row.first_sure, sure);
   r.row = reinterpret_cast<const CentsRow*>(reinterpret_cast<const char*>(r.row) + step);
   return sure;
 }
