@@ -1,14 +1,20 @@
 // Simulated runs per spin against a floor that only draws the same outcomes
 // through the same virtual spin_wheel.
 //
-//   build-sim/bin/simulation_bench
+//   taskset -c 5 build-release/bin/simulation_bench --benchmark_repetitions=7 \
+//       --benchmark_report_aggregates_only=true
 //
 // BM_Floor/W draws exactly as many outcomes as BM_Percentage/W plays
 // spins, through HostServices::spin_wheel of a host whose wheel is the
 // reference host's Wheel; the ratio of their ns_per_spin is the cost of the
-// strategy itself. BM_WheelDraw is the bare wheel, without the virtual call.
+// strategy itself. BM_RunFloor/W adds what every run costs whatever its
+// rules: one max_bets call and an end that cannot be foreseen. BM_WheelDraw
+// is the bare wheel, without the virtual call. Each reports the median and
+// the least of its repetitions ("min", the run least disturbed by other
+// work on a shared machine).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -141,6 +147,10 @@ double percentage_of(std::size_t i) {
   return success_percentage(host, *params(kWorkloads[i]));
 }
 
+// The least of the repetitions: on a shared machine, the run that other
+// work disturbed least.
+double least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 void per_spin(benchmark::State& state, std::uint64_t spins) {
   state.counters["ns_per_spin"] =
       benchmark::Counter(static_cast<double>(spins), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -160,7 +170,7 @@ void BM_Percentage(benchmark::State& state) {
   state.counters["percent"] = percentage_of(i);
   per_spin(state, host.spins);
 }
-BENCHMARK(BM_Percentage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Percentage)->ComputeStatistics("min", least)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_Floor(benchmark::State& state) {
   const auto i = static_cast<std::size_t>(state.range(0));
@@ -175,7 +185,7 @@ void BM_Floor(benchmark::State& state) {
   }
   per_spin(state, host.spins);
 }
-BENCHMARK(BM_Floor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)->ComputeStatistics("min", least)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The floor with what every run must add, whatever its rules: one call of
 // max_bets, and an end after as many spins as the simulator's run had, so
@@ -199,16 +209,20 @@ void BM_RunFloor(benchmark::State& state) {
   }
   per_spin(state, host.spins);
 }
-BENCHMARK(BM_RunFloor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunFloor)->ComputeStatistics("min", least)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_OptimalBaseUnit(benchmark::State& state) {
   WheelHost host(kSeed);
   std::ostringstream sink;
   std::streambuf* out = std::cout.rdbuf(sink.rdbuf());
   Value best;
+  {
+    WheelHost fresh(kSeed);  // the answer of the first call with the seed
+    best = drovik_optimal_base_unit(fresh, "Stake_us", "StakeUs Roulette", "USD", 1000, 100, 1000);
+  }
   for (auto _ : state) {
-    best = drovik_optimal_base_unit(host, "Stake_us", "StakeUs Roulette", "USD", 1000, 100, 1000);
-    benchmark::DoNotOptimize(best);
+    Value answer = drovik_optimal_base_unit(host, "Stake_us", "StakeUs Roulette", "USD", 1000, 100, 1000);
+    benchmark::DoNotOptimize(answer);
     sink.str("");
   }
   std::cout.rdbuf(out);
@@ -216,7 +230,7 @@ void BM_OptimalBaseUnit(benchmark::State& state) {
   state.counters["percent"] = best[1].get<double>();
   per_spin(state, host.spins);
 }
-BENCHMARK(BM_OptimalBaseUnit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimalBaseUnit)->ComputeStatistics("min", least)->Unit(benchmark::kMillisecond);
 
 void BM_OptimalFloor(benchmark::State& state) {
   std::uint64_t n = 0;
@@ -238,7 +252,7 @@ void BM_OptimalFloor(benchmark::State& state) {
   }
   per_spin(state, host.spins);
 }
-BENCHMARK(BM_OptimalFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimalFloor)->ComputeStatistics("min", least)->Unit(benchmark::kMillisecond);
 
 void BM_WheelDraw(benchmark::State& state) {
   orbisk_sim::Wheel wheel(kSeed);
@@ -248,7 +262,7 @@ void BM_WheelDraw(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_WheelDraw);
+BENCHMARK(BM_WheelDraw)->ComputeStatistics("min", least);
 
 }  // namespace
 }  // namespace drovik
