@@ -1,8 +1,8 @@
 // Simulated runs per spin against a floor that only draws the same outcomes
 // through the same virtual spin_wheel.
 //
-//   taskset -c 5 build-release/bin/simulation_bench --benchmark_repetitions=7 \
-//       --benchmark_report_aggregates_only=true
+//   taskset -c 5 build-release/bin/simulation_bench
+//       --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
 //
 // BM_Floor/W draws exactly as many outcomes as BM_Percentage/W plays
 // spins, through HostServices::spin_wheel of a host whose wheel is the
