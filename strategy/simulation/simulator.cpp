@@ -94,20 +94,20 @@ namespace {
   return r;
 }
 
-// How a run from the start ended in cents.
-enum class CentsEnd { kNo, kYes, kSettle };
-
-// What play_run_in_cents needs only before and after its spins. Kept in
-// memory (its address escapes), so that the loop reloads these from the
-// stack instead of storing them again around every call to the wheel.
-struct CentsRunFrame {
+// What play_runs_in_cents needs only between runs. Kept in memory (its
+// address escapes), so that the spin loop reloads these from the stack
+// instead of storing them again around every call to the wheel.
+struct CentsRunsFrame {
   const SimParams* params;
   RunLimits* limits;
   CentsRun* left;
   std::int64_t target;  // p.hot.target_cents
+  int runs;             // the runs to play
+  int played = 0;       // the runs ended in cents
+  int successes = 0;    // of those, the runs that reached the goal
 };
 
-inline void keep_in_memory(CentsRunFrame& frame) {
+inline void keep_in_memory(CentsRunsFrame& frame) {
 #if defined(__GNUC__)
   asm("" : : "r"(&frame) : "memory");
 #else
@@ -115,29 +115,47 @@ inline void keep_in_memory(CentsRunFrame& frame) {
 #endif
 }
 
-// Asks for the run's limits and plays the run from its start while its
-// cents decide; on kSettle, `left` is where they no longer do (unless the
-// run does not start in cents). Not inlined: in a function of its own,
-// everything the loop carries across the call to the wheel fits in the
-// registers that the call keeps.
-[[gnu::noinline]] CentsEnd play_run_in_cents(HostServices& host, const SimParams& params,
-                                             RunLimits& limits, CentsRun& left) {
-  CentsRunFrame frame{&params, &limits, &left, params.hot.target_cents};
+// What play_runs_in_cents did: `played` runs ended in cents, `successes`
+// of them reached the goal; when `unsettled`, the run after them has to go
+// on in the general way from `left` (or from its start, when it did not
+// start in cents).
+struct CentsRuns {
+  int played = 0, successes = 0;
+  bool unsettled = false;
+};
+
+// Plays up to `runs` runs one after another, each asking for its limits
+// and playing from its start while its cents decide, and stops at the
+// first run they do not decide. One frame for all of them, not inlined:
+// everything the spin loop carries across the call to the wheel fits in
+// the registers that the call keeps, and a run starts with little more
+// than its call of max_bets.
+[[gnu::noinline]] CentsRuns play_runs_in_cents(HostServices& host, const SimParams& params,
+                                               RunLimits& limits, int runs, CentsRun& left) {
+  CentsRunsFrame frame{&params, &limits, &left, params.hot.target_cents, runs};
   keep_in_memory(frame);
-  update_table_limits(host, *frame.params, *frame.limits);
-  if (!frame.limits->cents_start) [[unlikely]]
-    return CentsEnd::kSettle;
-  CentsRun r = frame.params->start_run;
-  const CentsRow* const rows_end = frame.limits->rows_end;
-  std::int64_t sure;
-  // cents_run_continues, with the sure cents and the target found sooner.
-  do sure = advance_cents(r, host.spin_wheel());
-  while (r.row < rows_end && r.cents < frame.target && r.cents >= sure);
-  // How the run ended is as random as the wheel: decided without branches.
-  if (cents_run_stops(r, rows_end)) [[likely]]
-    return static_cast<CentsEnd>(r.cents >= r.row->goal);
-  *frame.left = r;
-  return CentsEnd::kSettle;
+  bool unsettled = false;
+  do {
+    update_table_limits(host, *frame.params, *frame.limits);
+    if (!frame.limits->cents_start) [[unlikely]] {
+      unsettled = true;
+      break;
+    }
+    CentsRun r = frame.params->start_run;
+    const CentsRow* const rows_end = frame.limits->rows_end;
+    std::int64_t sure;
+    // cents_run_continues, with the sure cents and the target found sooner.
+    do sure = advance_cents(r, host.spin_wheel());
+    while (r.row < rows_end && r.cents < frame.target && r.cents >= sure);
+    // How the run ended is as random as the wheel: decided without branches.
+    if (!cents_run_stops(r, rows_end)) [[unlikely]] {
+      *frame.left = r;
+      unsettled = true;
+      break;
+    }
+    frame.successes += r.cents >= r.row->goal;
+  } while (++frame.played < frame.runs);
+  return {frame.played, frame.successes, unsettled};
 }
 
 // Plays one spin in the general way (any state). `idle` counts the spins in
@@ -177,7 +195,7 @@ bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, Si
 
 namespace {
 
-// The run after play_run_in_cents gave kSettle.
+// The run that play_runs_in_cents left unsettled.
 [[gnu::noinline]] bool play_run_on(HostServices& host, const SimParams& p, const RunLimits& limits,
                                    const CentsRun& left) {
   const bool started = limits.cents_start;
@@ -188,15 +206,27 @@ namespace {
   return play_on(host, p, limits, s);
 }
 
+// Plays `runs` runs and returns how many reached the goal.
+int count_successes(HostServices& host, const SimParams& p, RunLimits& limits, int runs) {
+  int successes = 0;
+  while (runs > 0) {
+    // Most runs start and end inside the cents tests.
+    CentsRun left;
+    const CentsRuns done = play_runs_in_cents(host, p, limits, runs, left);
+    successes += done.successes;
+    runs -= done.played;
+    if (done.unsettled) {
+      successes += play_run_on(host, p, limits, left) ? 1 : 0;
+      --runs;
+    }
+  }
+  return successes;
+}
+
 }  // namespace
 
 bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
-  // Most runs start and end inside the cents tests.
-  CentsRun left;
-  const CentsEnd end = play_run_in_cents(host, p, limits, left);
-  if (end != CentsEnd::kSettle) [[likely]]
-    return end == CentsEnd::kYes;
-  return play_run_on(host, p, limits, left);
+  return count_successes(host, p, limits, 1) == 1;
 }
 
 bool play_run(HostServices& host, const SimParams& p) {
@@ -208,8 +238,7 @@ bool play_run(HostServices& host, const SimParams& p) {
 double success_percentage(HostServices& host, const SimParams& p) {
   RunLimits limits;
   limits.playable = -1;
-  int successes = 0;
-  for (int i = 0; i < kRepetitions; ++i) successes += play_run(host, p, limits) ? 1 : 0;
+  const int successes = count_successes(host, p, limits, kRepetitions);
   return static_cast<double>(successes * 100) / kRepetitions;
 }
 
