@@ -82,11 +82,8 @@ void check_stakes(const SimParams& p) {
 
 namespace {
 
-// Plays spins while the run surely goes on by its cents: the loop-carried
-// work of a spin is a table load and a few integer operations, and no
-// double is computed. REQUIRES: the run goes on from r.
-// Plays spins from r while the run surely goes on by its cents.
-// REQUIRES: the run goes on from r.
+// Plays spins from r while the run surely goes on by its cents: no double
+// is computed. REQUIRES: the run goes on from r.
 [[gnu::always_inline]] inline CentsRun play_cents_spins(HostServices& host, const CentsRow* rows_end,
                                                         CentsRun r) {
   do advance_cents(r, host.spin_wheel());
@@ -190,10 +187,6 @@ bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, Si
   } while (continues(s, p, limits));
   return succeeded(s, p);
 }
-
-}  // namespace
-
-namespace {
 
 // The run that play_runs_in_cents left unsettled.
 [[gnu::noinline]] bool play_run_on(HostServices& host, const SimParams& p, const RunLimits& limits,
