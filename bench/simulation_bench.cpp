@@ -7,8 +7,9 @@
 // BM_Floor/W draws exactly as many outcomes as BM_Percentage/W plays
 // spins, through HostServices::spin_wheel of a host whose wheel is the
 // reference host's Wheel; the ratio of their ns_per_spin is the cost of the
-// strategy itself. BM_RunFloor/W adds what every run costs whatever its
-// rules: one max_bets call and an end that cannot be foreseen. BM_WheelDraw
+// strategy itself. BM_RunFloor/W adds what every run of these rules costs
+// whatever the strategy: one max_bets call, and an end known only from the
+// outcome just drawn. BM_WheelDraw
 // is the bare wheel, without the virtual call. Each reports the median and
 // the least of its repetitions ("min", the run least disturbed by other
 // work on a shared machine).
@@ -187,9 +188,21 @@ void BM_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor)->ComputeStatistics("min", least)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// The floor with what every run must add, whatever its rules: one call of
-// max_bets, and an end after as many spins as the simulator's run had, so
-// that the end of each run is as hard to foresee as it is there.
+// 0, but only once `outcome` is known: the compiler cannot see through it.
+std::int64_t zero_after(std::int64_t outcome) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("and $0, %0" : "+r"(outcome));
+  return outcome;
+#else
+  benchmark::DoNotOptimize(outcome);
+  return outcome & 0;
+#endif
+}
+
+// The floor with what every run of these rules must add, whatever the
+// strategy: one call of max_bets, and an end after as many spins as the
+// simulator's run had that is known only once the outcome just drawn is,
+// as a run's end depends on it.
 void BM_RunFloor(benchmark::State& state) {
   const auto i = static_cast<std::size_t>(state.range(0));
   const std::vector<std::uint32_t>& runs = runs_of(i);
@@ -202,7 +215,11 @@ void BM_RunFloor(benchmark::State& state) {
   for (auto _ : state) {
     for (std::uint32_t spins : runs) {
       limit += services->max_bets(kCasino, kTable).at(0);
-      for (std::uint32_t k = 0; k < spins; ++k) sum += services->spin_wheel();
+      for (std::int64_t k = 0; k < spins;) {
+        const std::int64_t outcome = services->spin_wheel();
+        sum += outcome;
+        k += 1 + zero_after(outcome);
+      }
     }
     benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(limit);
