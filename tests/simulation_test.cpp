@@ -308,12 +308,13 @@ TEST(Step, ConditionalMovesMatchThePlainCode) {
                                  kFarAbove, kFarBelow};
   for (std::int64_t cents : values)
     for (std::int64_t reference : values)
-      for (std::int64_t bias : {std::int64_t{0}, kAlwaysResets, kNeverResets, std::int64_t{-1}, std::int64_t{1}}) {
+      for (std::int64_t test : {std::int64_t{0}, kAlwaysResets, kNeverResets, std::int64_t{-1}, std::int64_t{1}}) {
         const std::int64_t to_first = -3 * static_cast<std::int64_t>(sizeof(CentsRow)), first_sure = -77;
+        const std::int64_t gap = cents - reference / 2, next = cents + 1200;
         std::int64_t ref_a = reference, ref_b = reference, step_a = 1232, step_b = 1232, sure_a = 5, sure_b = 5;
-        detail::select_on_reset(cents, bias, ref_a, to_first, step_a, first_sure, sure_a);
-        detail::select_on_reset_portable(cents, bias, ref_b, to_first, step_b, first_sure, sure_b);
-        EXPECT_EQ(ref_a, ref_b) << cents << " " << reference << " " << bias;
+        detail::select_on_reset(gap, test, next, ref_a, to_first, step_a, first_sure, sure_a);
+        detail::select_on_reset_portable(gap, test, next, ref_b, to_first, step_b, first_sure, sure_b);
+        EXPECT_EQ(ref_a, ref_b) << cents << " " << reference << " " << test;
         EXPECT_EQ(step_a, step_b);
         EXPECT_EQ(sure_a, sure_b);
       }

@@ -50,7 +50,9 @@ void fill_rows(SimParams& p) {
       const bool hit = kRank[o] < covered;
       const bool dozen = ((kDozenMask >> o) & 1) != 0;
       row.delta[o] = -p.hot.amount[l] + (hit ? p.hot.win_zero[l] : 0) + (dozen ? p.hot.win_dozen[l] : 0);
-      row.bias[o] = !hit ? kNeverResets : o == 0 && l < kFullCoverLosses ? kAlwaysResets : 0;
+      row.reset_test[o] = row.delta[o] + (!hit                               ? kNeverResets
+                                          : o == 0 && l < kFullCoverLosses ? kAlwaysResets
+                                                                           : 0);
       row.step[o] = hit ? 0 : static_cast<std::int64_t>(sizeof(CentsRow));
       row.unpaid[o] = !hit && !dozen ? -1 : 0;
     }

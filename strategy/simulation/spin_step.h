@@ -101,7 +101,7 @@ inline constexpr int kOutcomeSlots = 38;
 // is not negative: a bias of 0 on a hit that resets at or above the
 // reference, kAlwaysResets on a hit on 0 that resets whatever the balance,
 // kNeverResets when nothing is hit. Far from overflowing beside any
-// reference, even kFarAbove.
+// reference, even kFarAbove, and with a change of the balance added.
 inline constexpr std::int64_t kAlwaysResets = std::int64_t{1} << 62;
 inline constexpr std::int64_t kNeverResets = -kAlwaysResets;
 
@@ -110,7 +110,10 @@ inline constexpr std::int64_t kNeverResets = -kAlwaysResets;
 // carries from spin to spin is a few loads from one row and integer sums.
 struct CentsRow {
   std::array<std::int64_t, kOutcomeSlots> delta{};  // the change of the balance
-  std::array<std::int64_t, kOutcomeSlots> bias{};   // see kAlwaysResets
+  // delta + the spin's reset bias (see kAlwaysResets): the spin resets
+  // exactly when cents - reference + reset_test is not negative, cents and
+  // reference as they were before it.
+  std::array<std::int64_t, kOutcomeSlots> reset_test{};
   // Bytes to the row of the level after a spin that does not reset: one
   // row on a miss, none on a hit.
   std::array<std::int64_t, kOutcomeSlots> step{};
@@ -295,7 +298,7 @@ inline void advance(SimState& s, std::int64_t outcome, const SimParams& p) {
   const std::uint64_t o = outcome_slot(outcome);
   const CentsRow& row = p.hot.rows[static_cast<std::size_t>(losses)];
   const std::int64_t cents = s.cents + row.delta[o];
-  const std::int64_t reset = ~((cents - s.reference_cents + row.bias[o]) >> 63);
+  const std::int64_t reset = ~((s.cents - s.reference_cents + row.reset_test[o]) >> 63);
   const std::int64_t miss = row.step[o] != 0 ? 1 : 0;
   // A spin pays out exactly on a hit or a dozen; a paid balance is rounded
   // to cents (and so equals its own rounding), an unpaid one is not.
@@ -346,13 +349,14 @@ inline bool cents_run_stops(const CentsRun& r, const CentsRow* rows_end) {
 }
 
 namespace detail {
-// When cents - reference + bias is not negative (the spin resets):
-// reference = cents, step = to_first and sure = first_sure. Plain C++, for
-// compilers without the conditional moves below.
-inline void select_on_reset_portable(std::int64_t cents, const std::int64_t& bias, std::int64_t& reference,
-                                     const std::int64_t& to_first, std::int64_t& step,
+// When gap + reset_test is not negative (the spin resets; gap is the cents
+// less the reference's before the spin): reference = cents (after it),
+// step = to_first and sure = first_sure. Plain C++, for compilers without
+// the conditional moves below.
+inline void select_on_reset_portable(std::int64_t gap, const std::int64_t& reset_test, std::int64_t cents,
+                                     std::int64_t& reference, const std::int64_t& to_first, std::int64_t& step,
                                      const std::int64_t& first_sure, std::int64_t& sure) {
-  const std::int64_t reset = ~((cents - reference + bias) >> 63);
+  const std::int64_t reset = ~((gap + reset_test) >> 63);
   reference ^= (reference ^ cents) & reset;
   step ^= (step ^ to_first) & reset;
   sure ^= (sure ^ first_sure) & reset;
@@ -360,23 +364,21 @@ inline void select_on_reset_portable(std::int64_t cents, const std::int64_t& bia
 
 // The same by conditional moves, as which way a spin goes is as random as
 // the wheel: a branch would be mispredicted on every other reset, and the
-// compiler makes one of the plain code.
-inline void select_on_reset(std::int64_t cents, const std::int64_t& bias, std::int64_t& reference,
-                            const std::int64_t& to_first, std::int64_t& step,
+// compiler makes one of the plain code. The gap is known before the row
+// is read, so the next row waits for one load, one addition and a move.
+inline void select_on_reset(std::int64_t gap, const std::int64_t& reset_test, std::int64_t cents,
+                            std::int64_t& reference, const std::int64_t& to_first, std::int64_t& step,
                             const std::int64_t& first_sure, std::int64_t& sure) {
 #if defined(__GNUC__) && defined(__x86_64__)
-  std::int64_t test;
-  asm("mov %[cents], %[test]\n\t"
-      "sub %[reference], %[test]\n\t"
-      "add %[bias], %[test]\n\t"
+  asm("add %[reset_test], %[gap]\n\t"
       "cmovns %[cents], %[reference]\n\t"
       "cmovns %[to_first], %[step]\n\t"
       "cmovns %[first_sure], %[sure]"
-      : [reference] "+r"(reference), [step] "+r"(step), [sure] "+r"(sure), [test] "=&r"(test)
-      : [cents] "r"(cents), [bias] "m"(bias), [to_first] "m"(to_first), [first_sure] "m"(first_sure)
+      : [reference] "+r"(reference), [step] "+r"(step), [sure] "+r"(sure), [gap] "+r"(gap)
+      : [cents] "r"(cents), [reset_test] "m"(reset_test), [to_first] "m"(to_first), [first_sure] "m"(first_sure)
       : "cc");
 #else
-  select_on_reset_portable(cents, bias, reference, to_first, step, first_sure, sure);
+  select_on_reset_portable(gap, reset_test, cents, reference, to_first, step, first_sure, sure);
 #endif
 }
 
@@ -405,10 +407,12 @@ inline std::uint64_t fast_outcome_slot(std::int64_t outcome) {
 inline std::int64_t advance_cents(CentsRun& r, std::int64_t outcome) {
   const std::uint64_t o = detail::fast_outcome_slot(outcome);
   const CentsRow& row = *r.row;
+  const std::int64_t gap = r.cents - r.reference_cents;
   r.cents += row.delta[o];
   r.unpaid = (r.unpaid + 1) & row.unpaid[o];
   std::int64_t step = row.step[o], sure = row.next_sure[o];
-  detail::select_on_reset(r.cents, row.bias[o], r.reference_cents, row.to_first, step, row.first_sure, sure);
+  detail::select_on_reset(gap, row.reset_test[o], r.cents, r.reference_cents, row.to_first, step, row.first_sure,
+                          sure);
   r.row = reinterpret_cast<const CentsRow*>(reinterpret_cast<const char*>(r.row) + step);
   return sure;
 }
