@@ -309,13 +309,15 @@ TEST(Step, ConditionalMovesMatchThePlainCode) {
   for (std::int64_t cents : values)
     for (std::int64_t reference : values)
       for (std::int64_t test : {std::int64_t{0}, kAlwaysResets, kNeverResets, std::int64_t{-1}, std::int64_t{1}}) {
-        const std::int64_t to_first = -3 * static_cast<std::int64_t>(sizeof(CentsRow)), first_sure = -77;
-        const std::int64_t gap = cents - reference / 2, next = cents + 1200;
-        std::int64_t ref_a = reference, ref_b = reference, step_a = 1232, step_b = 1232, sure_a = 5, sure_b = 5;
-        detail::select_on_reset(gap, test, next, ref_a, to_first, step_a, first_sure, sure_a);
-        detail::select_on_reset_portable(gap, test, next, ref_b, to_first, step_b, first_sure, sure_b);
+        static const CentsRow rows[3];
+        const CentsRow* const first = &rows[0];
+        const std::int64_t first_sure = -77, gap = cents - reference / 2, after = cents + 1200;
+        std::int64_t ref_a = reference, ref_b = reference, sure_a = 5, sure_b = 5;
+        const CentsRow *next_a = &rows[2], *next_b = &rows[2];
+        detail::select_on_reset(gap, test, after, ref_a, first, next_a, first_sure, sure_a);
+        detail::select_on_reset_portable(gap, test, after, ref_b, first, next_b, first_sure, sure_b);
         EXPECT_EQ(ref_a, ref_b) << cents << " " << reference << " " << test;
-        EXPECT_EQ(step_a, step_b);
+        EXPECT_EQ(next_a, next_b);
         EXPECT_EQ(sure_a, sure_b);
       }
   for (std::int64_t outcome : {std::int64_t{0}, std::int64_t{36}, std::int64_t{37}, std::int64_t{-1},

@@ -53,7 +53,7 @@ void fill_rows(SimParams& p) {
       row.reset_test[o] = row.delta[o] + (!hit                               ? kNeverResets
                                           : o == 0 && l < kFullCoverLosses ? kAlwaysResets
                                                                            : 0);
-      row.step[o] = hit ? 0 : static_cast<std::int64_t>(sizeof(CentsRow));
+      row.next[o] = hit ? &row : &row + 1;
       row.unpaid[o] = !hit && !dozen ? -1 : 0;
     }
   }
@@ -107,11 +107,11 @@ void fill_cents_tests(SimParams& p) {
     row.target = p.hot.target_cents;
     row.goal = p.hot.goal_cents;
     row.first_sure = p.hot.rows[0].sure;
-    row.to_first = -static_cast<std::int64_t>(l * sizeof(CentsRow));
+    row.first = p.hot.rows.data();
   }
   for (std::size_t l = 0; l < static_cast<std::size_t>(p.table_levels); ++l) {
     CentsRow& row = p.hot.rows[l];
-    for (std::size_t o = 0; o < kOutcomeSlots; ++o) row.next_sure[o] = p.hot.rows[l + (row.step[o] != 0)].sure;
+    for (std::size_t o = 0; o < kOutcomeSlots; ++o) row.next_sure[o] = row.next[o]->sure;
   }
   p.start_in_cents = cents_run_can_start(p.start, p);
   if (p.start_in_cents) p.start_run = cents_run_of(p.start, p);

@@ -114,22 +114,25 @@ struct CentsRow {
   // exactly when cents - reference + reset_test is not negative, cents and
   // reference as they were before it.
   std::array<std::int64_t, kOutcomeSlots> reset_test{};
-  // Bytes to the row of the level after a spin that does not reset: one
-  // row on a miss, none on a hit.
-  std::array<std::int64_t, kOutcomeSlots> step{};
+  // The row of the level after a spin that does not reset: the next row on
+  // a miss, this one on a hit. (Rows point into their own SimParams, which
+  // therefore is never copied.)
+  std::array<const CentsRow*, kOutcomeSlots> next{};
   // All ones when the spin pays nothing (neither a hit nor a dozen), else 0.
   std::array<std::int64_t, kOutcomeSlots> unpaid{};
-  // The `sure` of the row that `step` leads to, known before the step.
+  // The `sure` of the row `next`, known without reading that row.
   std::array<std::int64_t, kOutcomeSlots> next_sure{};
   // A balance of at least `sure` cents is at or above the least balance
   // that plays at this level, one of fewer than `maybe` cents below it,
   // whatever the errors of the double arithmetic. Neither is sure in the
   // rows from table_levels on.
   std::int64_t sure = kNoCents, maybe = -kNoCents;
-  // HotLevels::target_cents and goal_cents, the bytes back to the first
-  // row (where a reset leads) and its `sure`: in every row, so that a run
-  // in cents needs nothing else.
-  std::int64_t target = 0, goal = 0, to_first = 0, first_sure = 0;
+  // HotLevels::target_cents and goal_cents, the first row (where a reset
+  // leads) and its `sure`: in every row, so that a run in cents needs
+  // nothing else.
+  std::int64_t target = 0, goal = 0;
+  const CentsRow* first = nullptr;
+  std::int64_t first_sure = 0;
 };
 
 // What the hot loop reads of the levels, one array per amount, so that a
@@ -200,6 +203,10 @@ struct CentsRun {
 
 // The inputs of a run and what follows from them alone.
 struct SimParams {
+  SimParams() = default;
+  SimParams(const SimParams&) = delete;  // hot.rows point into it
+  SimParams& operator=(const SimParams&) = delete;
+
   double base_unit = 0, initial_balance = 0, goal = 0, max_loss = 0;
   double floor = 0;   // initial_balance - max_loss
   double target = 0;  // initial_balance + goal
@@ -299,7 +306,7 @@ inline void advance(SimState& s, std::int64_t outcome, const SimParams& p) {
   const CentsRow& row = p.hot.rows[static_cast<std::size_t>(losses)];
   const std::int64_t cents = s.cents + row.delta[o];
   const std::int64_t reset = ~((s.cents - s.reference_cents + row.reset_test[o]) >> 63);
-  const std::int64_t miss = row.step[o] != 0 ? 1 : 0;
+  const std::int64_t miss = row.next[o] != &row ? 1 : 0;
   // A spin pays out exactly on a hit or a dozen; a paid balance is rounded
   // to cents (and so equals its own rounding), an unpaid one is not.
   // As (balance or +0) + (-amount or the paid balance): both ways that is
@@ -351,15 +358,17 @@ inline bool cents_run_stops(const CentsRun& r, const CentsRow* rows_end) {
 namespace detail {
 // When gap + reset_test is not negative (the spin resets; gap is the cents
 // less the reference's before the spin): reference = cents (after it),
-// step = to_first and sure = first_sure. Plain C++, for compilers without
-// the conditional moves below.
+// next = first and sure = first_sure. Plain C++, for compilers without the
+// conditional moves below.
 inline void select_on_reset_portable(std::int64_t gap, const std::int64_t& reset_test, std::int64_t cents,
-                                     std::int64_t& reference, const std::int64_t& to_first, std::int64_t& step,
-                                     const std::int64_t& first_sure, std::int64_t& sure) {
-  const std::int64_t reset = ~((gap + reset_test) >> 63);
-  reference ^= (reference ^ cents) & reset;
-  step ^= (step ^ to_first) & reset;
-  sure ^= (sure ^ first_sure) & reset;
+                                     std::int64_t& reference, const CentsRow* const& first,
+                                     const CentsRow*& next, const std::int64_t& first_sure, std::int64_t& sure) {
+  const bool reset = gap + reset_test >= 0;
+  const std::int64_t mask = -static_cast<std::int64_t>(reset);
+  reference ^= (reference ^ cents) & mask;
+  const auto at = reinterpret_cast<std::uintptr_t>(next), start = reinterpret_cast<std::uintptr_t>(first);
+  next = reinterpret_cast<const CentsRow*>(at ^ ((at ^ start) & static_cast<std::uintptr_t>(mask)));
+  sure ^= (sure ^ first_sure) & mask;
 }
 
 // The same by conditional moves, as which way a spin goes is as random as
@@ -367,18 +376,18 @@ inline void select_on_reset_portable(std::int64_t gap, const std::int64_t& reset
 // compiler makes one of the plain code. The gap is known before the row
 // is read, so the next row waits for one load, one addition and a move.
 inline void select_on_reset(std::int64_t gap, const std::int64_t& reset_test, std::int64_t cents,
-                            std::int64_t& reference, const std::int64_t& to_first, std::int64_t& step,
+                            std::int64_t& reference, const CentsRow* const& first, const CentsRow*& next,
                             const std::int64_t& first_sure, std::int64_t& sure) {
 #if defined(__GNUC__) && defined(__x86_64__)
   asm("add %[reset_test], %[gap]\n\t"
       "cmovns %[cents], %[reference]\n\t"
-      "cmovns %[to_first], %[step]\n\t"
+      "cmovns %[first], %[next]\n\t"
       "cmovns %[first_sure], %[sure]"
-      : [reference] "+r"(reference), [step] "+r"(step), [sure] "+r"(sure), [gap] "+r"(gap)
-      : [cents] "r"(cents), [reset_test] "m"(reset_test), [to_first] "m"(to_first), [first_sure] "m"(first_sure)
+      : [reference] "+r"(reference), [next] "+r"(next), [sure] "+r"(sure), [gap] "+r"(gap)
+      : [cents] "r"(cents), [reset_test] "m"(reset_test), [first] "m"(first), [first_sure] "m"(first_sure)
       : "cc");
 #else
-  select_on_reset_portable(gap, reset_test, cents, reference, to_first, step, first_sure, sure);
+  select_on_reset_portable(gap, reset_test, cents, reference, first, next, first_sure, sure);
 #endif
 }
 
@@ -410,10 +419,11 @@ inline std::int64_t advance_cents(CentsRun& r, std::int64_t outcome) {
   const std::int64_t gap = r.cents - r.reference_cents;
   r.cents += row.delta[o];
   r.unpaid = (r.unpaid + 1) & row.unpaid[o];
-  std::int64_t step = row.step[o], sure = row.next_sure[o];
-  detail::select_on_reset(gap, row.reset_test[o], r.cents, r.reference_cents, row.to_first, step, row.first_sure,
+  const CentsRow* next = row.next[o];
+  std::int64_t sure = row.next_sure[o];
+  detail::select_on_reset(gap, row.reset_test[o], r.cents, r.reference_cents, row.first, next, row.first_sure,
                           sure);
-  r.row = reinterpret_cast<const CentsRow*>(reinterpret_cast<const char*>(r.row) + step);
+  r.row = next;
   return sure;
 }
 
