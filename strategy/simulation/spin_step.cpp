@@ -61,7 +61,7 @@ void fill_rows(SimParams& p) {
 
 // A tracked balance lies within a twentieth of a cent of its cents: since
 // it was last rounded it took at most one unrounded subtraction per level
-// of the cells, each off by less than 2^-17 below kCentsBound. The cents
+// of the rows, each off by less than 2^-17 below kCentsBound. The cents
 // tests leave a quarter of a cent, which also covers the rounding of
 // threshold * 100.
 constexpr double kCentsMargin = 0.25;
