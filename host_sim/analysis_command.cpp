@@ -7,14 +7,6 @@
 #include <iostream>
 #include <sstream>
 
-#if defined(_WIN32)
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 #include "cli_values.h"
 #include "commands.h"
 #include "orbisk/error.h"
@@ -22,6 +14,7 @@
 #include "session.h"
 #include "stats.h"
 #include "sweep_chart.h"
+#include "terminal.h"
 
 namespace orbisk_sim {
 namespace {
@@ -40,7 +33,7 @@ double seconds_since(Clock::time_point start) {
 class Progress {
  public:
   Progress(SimHost& host, double total_runs) : host_(host), total_(total_runs) {
-    if (!isatty(fileno(stderr))) return;
+    if (!stderr_is_terminal()) return;
     host_.set_max_bets_hook([this] {
       std::uint64_t n = host_.max_bets_calls();
       if (n % 500 == 0) std::fprintf(stderr, "\r  runs done: %llu / %.0f ", static_cast<unsigned long long>(n), total_);

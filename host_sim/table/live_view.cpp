@@ -1,17 +1,11 @@
 #include "table/live_view.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
+#include "terminal.h"
 
 namespace orbisk_sim {
 
 std::FILE* LiveView::terminal_for(const HostOptions& options) {
-  if (options.trace == "-" || !isatty(fileno(stderr))) return nullptr;
+  if (options.trace == "-" || !stderr_is_terminal()) return nullptr;
   return stderr;
 }
 
