@@ -1,11 +1,15 @@
 // Dozens, number picking and the progression tables.
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "arithmetic/dozens.h"
 #include "arithmetic/progression.h"
 #include "orbisk/error.h"
+#include "support/expect_error.h"
 #include "support/fake_host.h"
 
 namespace drovik {
@@ -152,6 +156,53 @@ TEST(Progression, ResultKinds) {
   EXPECT_EQ(stake21.whole(), 26 * (std::int64_t{1} << 21));
 }
 
+// A real result that overflows, or is not a number, is refused naming the
+// inputs: it would otherwise reach the host as null, as if it were a result.
+TEST(Progression, ResultsThatAreNotFiniteFailNamingTheInputs) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* call;
+    std::function<void()> fn;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bet_amount_per_level(1e308, 2)", [] { bet_amount_per_level(Number(1e308), 2); },
+       "level 2 with base unit 1e+308: the stake is inf, not a finite amount"},
+      {"bet_amount_per_level(-1e308, 2)", [] { bet_amount_per_level(Number(-1e308), 2); },
+       "level 2 with base unit -1e+308: the stake is -inf, not a finite amount"},
+      {"bet_amount_per_level(inf, 1)", [] { bet_amount_per_level(Number(kInf), 1); },
+       "level 1 with base unit inf: the stake is inf, not a finite amount"},
+      {"bet_amount_per_level(nan, 3)", [] { bet_amount_per_level(Number(kNaN), 3); },
+       "level 3 with base unit nan: the stake is nan, not a finite amount"},
+      // The stake 1.2e308 still fits; the returns of a win do not.
+      {"profit_per_level(1e307, 1)", [] { profit_per_level(Number(1e307), 1); },
+       "level 1 with base unit 1e+307: the profit is inf, not a finite amount"},
+      {"profit_per_level(1e308, 1)", [] { profit_per_level(Number(1e308), 1); },
+       "level 1 with base unit 1e+308: the stake is inf, not a finite amount"},
+      {"profit_per_level(-1e307, 1)", [] { profit_per_level(Number(-1e307), 1); },
+       "level 1 with base unit -1e+307: the profit is -inf, not a finite amount"},
+      {"profit_per_level(nan, 2)", [] { profit_per_level(Number(kNaN), 2); },
+       "level 2 with base unit nan: the stake is nan, not a finite amount"},
+      {"nearest_level(1e307, 1)", [] { nearest_level(Number(1e307), Number(1)); },
+       "level 1 with base unit 1e+307: the profit is inf, not a finite amount"},
+      // Levels 1 and 2 still fit; the search fails at the first level that does not.
+      {"nearest_level(1e306, 1e308)", [] { nearest_level(Number(1e306), Number(1e308)); },
+       "level 3 with base unit 1e+306: the profit is inf, not a finite amount"},
+      {"nearest_level(1, nan)", [] { nearest_level(Number(1), Number(kNaN)); },
+       "diff is nan, not an amount: no level's profit can be compared with it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    testing::expect_error(c.fn, orbisk::ErrorKind::kInvalidValue, c.message);
+  }
+  // Amounts that stay finite are results as before, the largest ones too.
+  EXPECT_EQ(bet_amount_per_level(Number(1e307), 1).real(), 1.2e308);
+  EXPECT_DOUBLE_EQ(profit_per_level(Number(1e306), 2), 74e306);
+  EXPECT_EQ(nearest_level(Number(1), Number(kInf)), 12);  // beyond every profit
+  EXPECT_EQ(nearest_level(Number(1e300), Number(1e301)), 1);
+}
+
 TEST(Progression, LevelsMustBeWholeNumbers) {
   EXPECT_EQ(level_from_value(Value(3), "level"), 3);
   try {
@@ -162,6 +213,8 @@ TEST(Progression, LevelsMustBeWholeNumbers) {
     EXPECT_STREQ(e.what(), "level must be a whole number, not number 2.0");
   }
   EXPECT_THROW(level_from_value(Value("2"), "level"), orbisk::Error);
+  testing::expect_error([] { level_from_value(Value(), "level"); }, orbisk::ErrorKind::kType,
+                        "level must be a whole number, not null");
 }
 
 TEST(Progression, NearestLevelIsTheFirstWhoseProfitCoversDiff) {

@@ -379,7 +379,7 @@ TEST_F(LiveRunTest, MoneyArgumentsMustBeNumbers) {
   };
   const Case cases[] = {
       {&RunArguments::initial_balance, "100", "initial_balance must be a number, not string \"100\""},
-      {&RunArguments::goal, Value(), "goal must be a number, not null null"},
+      {&RunArguments::goal, Value(), "goal must be a number, not null"},
       {&RunArguments::max_loss, Value::array({1}), "max_loss must be a number, not array [1]"},
       {&RunArguments::base_unit, "1", "base_unit must be a number, not string \"1\""},
   };

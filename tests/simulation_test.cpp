@@ -576,7 +576,7 @@ TEST_F(SimulatorTest, MoneyArgumentsMustBeNumbers) {
   const Case cases[] = {
       {"1", 100, 50, 100, "base_unit must be a number, not string \"1\""},
       {1, Value::array({100}), 50, 100, "initial_balance must be a number, not array [100]"},
-      {1, 100, Value(), 100, "goal must be a number, not null null"},
+      {1, 100, Value(), 100, "goal must be a number, not null"},
       {1, 100, 50, Value::object(), "max_loss must be a number, not object {}"},
   };
   for (const Case& c : cases) {

@@ -18,8 +18,18 @@ Number Number::from_value(const orbisk::Value& v, const std::string& what) {
   }
   if (v.is_number_integer()) return Number(v.get<std::int64_t>());
   if (v.is_number_float()) return Number(v.get<double>());
-  throw orbisk::Error::type(what + " must be a number, not " + std::string(v.type_name()) + " " +
-                            orbisk::describe(v));
+  throw orbisk::Error::type(what + " must be a number, not " + kind_and_text(v));
+}
+
+std::string amount_text(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  return orbisk::describe(orbisk::Value(x));
+}
+
+std::string kind_and_text(const orbisk::Value& v) {
+  if (v.is_null()) return "null";
+  return std::string(v.type_name()) + " " + orbisk::describe(v);
 }
 
 orbisk::Value Number::to_value() const { return whole_ ? orbisk::Value(i_) : orbisk::Value(d_); }

@@ -48,6 +48,14 @@ class Number {
   double d_ = 0.0;
 };
 
+// A real for a message: as the host prints it (39.0, 1e+308), and inf, -inf
+// and nan by name (JSON has no text for them).
+std::string amount_text(double x);
+
+// A value for a message that says what was wrong with it: its kind and its
+// text (`string "1"`, `array [1]`, `number 2.0`), or `null` alone.
+std::string kind_and_text(const orbisk::Value& v);
+
 // Two-decimal rounding: a whole number unchanged, a real through round_cents.
 Number round2(Number x);
 

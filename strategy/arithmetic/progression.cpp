@@ -1,5 +1,6 @@
 #include "arithmetic/progression.h"
 
+#include <cmath>
 #include <string>
 
 #include "orbisk/error.h"
@@ -15,6 +16,16 @@ std::int64_t sequence_entry(std::int64_t k, std::int64_t level_for_message) {
     throw orbisk::Error::invalid_value("level " + level_text(level_for_message) +
                                        " is too high: its progression entry does not fit a 64-bit whole number");
   return (k + 1) * (std::int64_t{1} << (k + 1));
+}
+
+// A real result that overflowed to infinity, or is not a number at all (a
+// base unit of inf or nan, or inf - inf), is no amount: refused, naming the
+// inputs, rather than handed on as if it were one.
+void require_finite(Number x, const char* what, Number base_unit, std::int64_t level) {
+  if (std::isfinite(x.real())) return;
+  throw orbisk::Error::invalid_value("level " + level_text(level) + " with base unit " +
+                                     amount_text(base_unit.real()) + ": the " + what + " is " +
+                                     amount_text(x.real()) + ", not a finite amount");
 }
 
 void require_level(std::int64_t level) {
@@ -33,8 +44,7 @@ std::int64_t level_from_value(const orbisk::Value& v, const char* what) {
   }
   if (v.is_number_integer()) return v.get<std::int64_t>();
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-  throw orbisk::Error::type(std::string(what) + " must be a whole number, not " + v.type_name() + " " +
-                            orbisk::describe(v));
+  throw orbisk::Error::type(std::string(what) + " must be a whole number, not " + kind_and_text(v));
 }
 
 orbisk::Value generate_sequence(std::int64_t up_to_level) {
@@ -56,6 +66,7 @@ Number bet_amount_per_level(Number base_unit, std::int64_t level) {
     throw orbisk::Error::invalid_value("level " + level_text(level) + " with base unit " +
                                        std::to_string(base_unit.whole()) +
                                        ": the stake does not fit a 64-bit whole number");
+  require_finite(bet, "stake", base_unit, level);
   return bet;
 }
 
@@ -65,10 +76,15 @@ double profit_per_level(Number base_unit, std::int64_t level) {
   Number dozen_return = Number(3 * (5 * (std::int64_t{1} << (level - 1)))) * base_unit;
   // A real division, as the host's language does it: (36*T)/(2*level) = 18*2^level.
   Number straight_return = Number(36.0 * static_cast<double>(t) / (2.0 * static_cast<double>(level))) * base_unit;
-  return ((dozen_return + straight_return) - bet).real();
+  const Number profit = (dozen_return + straight_return) - bet;
+  require_finite(profit, "profit", base_unit, level);
+  return profit.real();
 }
 
 std::int64_t nearest_level(Number base_unit, Number diff) {
+  // No profit compares with a nan: every level would fail the test.
+  if (std::isnan(diff.real()))
+    throw orbisk::Error::invalid_value("diff is nan, not an amount: no level's profit can be compared with it");
   for (std::int64_t level = 1; level <= kMaxRecoveryLevel; ++level) {
     if (Number(profit_per_level(base_unit, level)) >= diff) return level;
   }

@@ -30,19 +30,23 @@ orbisk::Value generate_sequence(std::int64_t up_to_level);
 
 // bet_amount_per_level: (5*2^level)*base_unit + S[level-1]*base_unit. Whole
 // for a whole base unit, real otherwise. Throws an invalid-value error for a
-// level below 1, or one whose stake does not fit a 64-bit whole number.
+// level below 1, or one whose stake does not fit a 64-bit whole number, and
+// for a real stake that is not finite (inf or nan), naming level and base.
 Number bet_amount_per_level(Number base_unit, std::int64_t level);
 
 // profit_per_level: the net result of a winning spin at the level, always a
 // real: (3*5*2^(level-1))*base_unit + ((36*S[level-1])/(2*level))*base_unit
-// - bet_amount_per_level(base_unit, level). Same level errors as above.
+// - bet_amount_per_level(base_unit, level). Same errors as above, and the
+// same for a profit that is not finite (its returns overflow, inf - inf).
 double profit_per_level(Number base_unit, std::int64_t level);
 
 // nearest_level: the smallest level from 1 to kMaxRecoveryLevel whose profit
 // reaches diff (profit >= diff), else kMaxRecoveryLevel. Each level's profit
 // is computed afresh. Stopping at 12 keeps the recovery stake within the
 // levels whose numbers the 24-number list can cover; the profit still rises
-// there, so no higher level would be chosen by a lower diff.
+// there, so no higher level would be chosen by a lower diff. An infinite
+// diff lies beyond every profit (12); a nan diff is an invalid-value error,
+// and so is a profit that is not finite (see profit_per_level).
 std::int64_t nearest_level(Number base_unit, Number diff);
 
 }  // namespace drovik

@@ -12,13 +12,6 @@
 namespace drovik {
 namespace {
 
-// An amount for a message: finite numbers as the host prints them.
-std::string amount_text(double x) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  return orbisk::describe(orbisk::Value(x));
-}
-
 // Takes the balance alone: the state stays in registers.
 [[noreturn]] void fail_idle(double balance) {
   throw orbisk::Error::invalid_value("the run cannot end: its balance of " + amount_text(balance) +
@@ -258,8 +251,7 @@ orbisk::Value drovik_optimal_base_unit(HostServices& host, const orbisk::Value& 
   std::cout << "Please wait while calculating the optimal base unit ..." << std::endl;
   const orbisk::Value candidates = host.get_base_units(casino, table, currency);
   if (!candidates.is_array())
-    throw orbisk::Error::type("get_base_units must give a list of base units, not " +
-                              std::string(candidates.type_name()) + " " + orbisk::describe(candidates));
+    throw orbisk::Error::type("get_base_units must give a list of base units, not " + kind_and_text(candidates));
   if (candidates.empty())
     throw orbisk::Error::invalid_value("get_base_units gave no base units to choose from");
   const double balance = money_arg(initial_balance, "initial_balance");
