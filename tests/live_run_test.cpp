@@ -393,16 +393,24 @@ TEST_F(LiveRunTest, MoneyArgumentsMustBeNumbers) {
   }
 }
 
+// Ready settings are only read from once the run takes them, after it has
+// asked for the table limits and the screen: whatever is wrong with them
+// fails there, and nothing more is asked of the host.
 TEST_F(LiveRunTest, ReadySettingsMustBeAListOfFourWithTwoNumbers) {
   struct Case {
     Value number;
     ErrorKind kind;
     std::string message;
   };
+  const std::string not_a_list = "number must be 0 or the resolved settings (a list of four entries), not ";
   const Case cases[] = {
-      {"settings", ErrorKind::kType,
-       "number must be 0 or the resolved settings (a list of four entries), not \"settings\""},
-      {5, ErrorKind::kType, "number must be 0 or the resolved settings (a list of four entries), not 5"},
+      {"settings", ErrorKind::kType, not_a_list + "\"settings\""},
+      {5, ErrorKind::kType, not_a_list + "5"},
+      {2.5, ErrorKind::kType, not_a_list + "2.5"},
+      {Value(), ErrorKind::kType, not_a_list + "null"},
+      {true, ErrorKind::kType, not_a_list + "true"},
+      {Value::object({{"style", "Drovik KEX Style"}}), ErrorKind::kType,
+       not_a_list + "{\"style\":\"Drovik KEX Style\"}"},
       {Value::array({"Drovik KEX Style", 1, 3}), ErrorKind::kIndex,
        "list index out of range: entry 4 (winning_numbers) of the resolved settings was asked for; the list's "
        "length is 3"},
@@ -414,7 +422,7 @@ TEST_F(LiveRunTest, ReadySettingsMustBeAListOfFourWithTwoNumbers) {
     testing::FakeHost host;
     args_.number = c.number;
     expect_error([&] { play_live_run(host, args_); }, c.kind, c.message);
-    EXPECT_EQ(host.count("is_light"), 0);
+    EXPECT_EQ(host.op_names(), (std::vector<std::string>{"max_bets", "screen_size"})) << c.number;
   }
 }
 
@@ -544,6 +552,44 @@ TEST_F(LiveRunSettingsTest, SettingsFailuresComeBeforeAnyHostOperation) {
   expect_error([&] { run(); }, ErrorKind::kIndex,
                "list index out of range: entry 2 (second number) of winning_numbers was asked for; the list's length is 1");
   EXPECT_EQ(host_.op_names(), (std::vector<std::string>{"max_bets", "screen_size"}));
+}
+
+// Stakes that round to 0.00 would book 0.00 on every pass, win or lose,
+// and the run would never end: refused as the simulator refuses them,
+// before the settings file is read or emptied and before any host call.
+TEST_F(LiveRunSettingsTest, StakesOfNothingAreRefusedBeforeTheSettingsAreTaken) {
+  struct Case {
+    Value base;
+    std::string message;
+  };
+  const Case cases[] = {
+      {0, "base_unit must be positive, not 0.0"},
+      {0.0, "base_unit must be positive, not 0.0"},
+      {-1, "base_unit must be positive, not -1.0"},
+      {0.0001, "base_unit 0.0001 is too small: its stakes round to 0.00, so a run could never end"},
+      {0.0009, "base_unit 0.0009 is too small: its stakes round to 0.00, so a run could never end"},
+  };
+  args_.number = 0;
+  for (const Case& c : cases) {
+    write(kCustomFive17);
+    host_.calls.clear();
+    args_.base_unit = c.base;
+    expect_error([&] { run(); }, ErrorKind::kInvalidValue, c.message);
+    EXPECT_EQ(content(), kCustomFive17) << c.base;
+    EXPECT_EQ(host_.op_names(), std::vector<std::string>{}) << c.base;
+  }
+  // A dozen stake of 0.01 beside straight-up stakes of 0.00 doubles after
+  // each loss, so that run plays and ends: here on a dozen limit of 0.04.
+  write(kCustomFive17);
+  host_.calls.clear();
+  args_.base_unit = 0.002;
+  args_.max_loss = 1000;
+  host_.limits = {1e9, 1e9, 1e9, 1e9, 1e9, 0.04};
+  host_.wheel = {20, 20, 20};
+  run();
+  EXPECT_EQ(content(), "");
+  EXPECT_EQ(host_.count("result_check"), 3);
+  EXPECT_EQ(record()[7], "Table Limit");
 }
 
 TEST_F(LiveRunSettingsTest, UnsetAppdataFailsTheRun) {

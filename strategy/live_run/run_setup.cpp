@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "arithmetic/stakes.h"
 #include "orbisk/error.h"
 #include "settings/settings.h"
 
@@ -20,11 +21,10 @@ const Value& entry(const Value& list, std::size_t i, const char* list_name, cons
   return list[i];
 }
 
+// 0 reads the settings file; anything else is taken as it is, and only
+// read from once the run takes its settings (take_settings).
 Value resolved_settings(HostServices& host, const Value& number, const EmptyReadHook& hook) {
   if (orbisk::values_equal(number, Value(0))) return settings_from_file(host, hook);
-  if (!number.is_array())
-    throw orbisk::Error::type("number must be 0 or the resolved settings (a list of four entries), not " +
-                              orbisk::describe(number));
   return number;
 }
 
@@ -39,12 +39,15 @@ void read_screen(HostServices& host, SpinState& s) {
 
 // A money argument that is not a number would fail the run only after the
 // settings file has been consumed; check the kinds first so that the
-// player's settings stay in the file.
-void check_money_kinds(const RunArguments& a) {
-  Number::from_value(a.base_unit, "base_unit");
+// player's settings stay in the file. The same holds for a base unit whose
+// stakes round to 0.00: every pass would book 0.00 and the loop would never
+// end, so it is refused here, before the settings and the host are asked.
+void check_money(const RunArguments& a) {
+  const Number base_unit = Number::from_value(a.base_unit, "base_unit");
   Number::from_value(a.initial_balance, "initial_balance");
   Number::from_value(a.goal, "goal");
   Number::from_value(a.max_loss, "max_loss");
+  require_stakes_that_count(base_unit.real());
 }
 
 void round_money(const RunArguments& a, SpinState& s) {
@@ -64,6 +67,11 @@ void first_stakes(const RunArguments& a, SpinState& s) {
 }
 
 void take_settings(const Value& settings, SpinState& s) {
+  // Ready settings are read from here on: what cannot be indexed fails now,
+  // after the limits and the screen were asked for.
+  if (!settings.is_array())
+    throw orbisk::Error::type("number must be 0 or the resolved settings (a list of four entries), not " +
+                              orbisk::describe(settings));
   const Value& numbers = entry(settings, 3, "the resolved settings", "winning_numbers");
   if (!numbers.is_array())
     throw orbisk::Error::type("winning_numbers must be a list, not " + orbisk::describe(numbers));
@@ -110,7 +118,7 @@ SpinState set_up_run(HostServices& host, const RunArguments& args, const EmptyRe
   s.currency = args.currency;
   s.to_addr = args.to_addr;
   s.version = args.version;
-  check_money_kinds(args);
+  check_money(args);
   Value settings = resolved_settings(host, args.number, after_empty_read);
   TableLimits limits = host.max_bets(s.casino, s.table);
   s.max_straight_up = limits.at(0);

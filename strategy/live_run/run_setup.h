@@ -21,11 +21,15 @@ struct RunArguments {
 // settings file (which waits until it holds some; `after_empty_read` is the
 // hand-over's test hook); otherwise `number` is taken as ready resolved
 // settings [style, first_dozen_bet, second_dozen_bet, winning_numbers].
-// Throws a type error naming a money argument that is not a number, or
-// `number` when it is neither 0 nor a list; an index error when the settings
-// have fewer than four entries, the number list fewer than two or the table
-// limits fewer than six; a type error when the screen size is not a pair of
-// numbers. Host failures pass through.
+// Before the settings file or the host is touched, throws a type error
+// naming a money argument that is not a number, and the invalid-value error
+// of require_stakes_that_count for a base unit whose stakes round to 0.00.
+// After the table limits and the screen size were asked for, throws a type
+// error naming `number` when it is neither 0 nor a list, and an index error
+// when the settings have fewer than four entries or the number list fewer
+// than two; an index error when the table limits are fewer than six; a type
+// error when the screen size is not a pair of numbers. Host failures pass
+// through.
 SpinState set_up_run(HostServices& host, const RunArguments& args,
                      const EmptyReadHook& after_empty_read = nullptr);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "arithmetic/number.h"
+#include "arithmetic/stakes.h"
 #include "orbisk/error.h"
 
 namespace drovik {
@@ -67,10 +68,7 @@ RunLimits sim_table_limits(HostServices& host, const SimParams& p, const RunLimi
 
 void check_stakes(const SimParams& p) {
   if (p.levels[0].dozen > 0) return;
-  if (!(p.base_unit > 0))
-    throw orbisk::Error::invalid_value("base_unit must be positive, not " + amount_text(p.base_unit));
-  throw orbisk::Error::invalid_value("base_unit " + amount_text(p.base_unit) +
-                                     " is too small: its stakes round to 0.00, so a run could never end");
+  require_stakes_that_count(p.base_unit);
 }
 
 namespace {

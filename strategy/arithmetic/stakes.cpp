@@ -1,0 +1,17 @@
+#include "arithmetic/stakes.h"
+
+#include "arithmetic/number.h"
+#include "arithmetic/rounding.h"
+#include "orbisk/error.h"
+
+namespace drovik {
+
+void require_stakes_that_count(double base_unit) {
+  if (round_cents(5 * base_unit) > 0) return;
+  if (!(base_unit > 0))
+    throw orbisk::Error::invalid_value("base_unit must be positive, not " + amount_text(base_unit));
+  throw orbisk::Error::invalid_value("base_unit " + amount_text(base_unit) +
+                                     " is too small: its stakes round to 0.00, so a run could never end");
+}
+
+}  // namespace drovik

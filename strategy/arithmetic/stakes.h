@@ -1,0 +1,17 @@
+// The first stakes of a run, checked before the run starts.
+#ifndef DROVIK_ARITHMETIC_STAKES_H_
+#define DROVIK_ARITHMETIC_STAKES_H_
+
+namespace drovik {
+
+// Fails with an invalid-value error when the first dozen stake of a run on
+// `base_unit`, 5 * base_unit rounded to cents, is not above 0.00: every
+// stake and every return is then 0.00 (doubling 0.00 after a loss leaves
+// it so) or below, and the run would spin without end. Messages:
+//   "base_unit must be positive, not 0.0"                (0, -1, nan)
+//   "base_unit 0.0009 is too small: its stakes round to 0.00, so a run could never end"
+void require_stakes_that_count(double base_unit);
+
+}  // namespace drovik
+
+#endif  // DROVIK_ARITHMETIC_STAKES_H_
