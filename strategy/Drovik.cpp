@@ -15,7 +15,10 @@
 //   Drovik_Percentage(1, 100, 50, 100, false) -> 22.74 (percent of 10,000 simulated runs)
 //   Drovik_Optimal_Base_Unit("Demo", "Table 1", "USD", 1000, 100, 1000) -> [1, 52.8]
 //   Drovik_Exact_Percentage(1, 100, 50, 100) -> 22.742056672653... (fair wheel, exact)
-//   Drovik_Exact_Analysis(1, 100, 50, 100)   -> {"percentage":22.74..., "error_bound":..., "states":..., "resets":...}
+//   Drovik_Exact_Analysis(1, 100, 50, 100)   -> {"percentage":22.74..., "error_bound":..., "states":35, ...,
+//                                               "goal":22.74..., "loss_limit":77.25..., "table_limit":0.0,
+//                                               "expected_profit":-2.49..., "expected_staked":92.2...,
+//                                               "expected_spins":2.89..., "final_balance":[[b, p], ...]}
 #include <memory>
 #include <vector>
 
@@ -88,11 +91,7 @@ Value drovik_exact_percentage_entry(Context& c, const Args& a) {
 
 // The exact computation with what it took: for hosts that show the work.
 Value drovik_exact_analysis_entry(Context& c, const Args& a) {
-  ExactResult r = exact_percentage(c.host, a[0], a[1], a[2], a[3]);
-  return Value{{"percentage", r.percentage},
-               {"error_bound", r.error_bound},
-               {"states", r.states},
-               {"resets", r.resets}};
+  return exact_analysis_value(exact_percentage(c.host, a[0], a[1], a[2], a[3]));
 }
 
 const std::vector<orbisk::EntryPoint<Context>>& entry_points() {

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "simulation/exact_tally.h"
 #include "simulation/simulator.h"
 #include "simulation/spin_step.h"
 #include "support/fake_host.h"
@@ -128,6 +131,161 @@ TEST(ExactPercentage, AboutTwoMillionStatesForATenthBaseUnit) {
   EXPECT_EQ(seen.back().rounds_done, r.resets);
 }
 
+// ---- the whole outcome ----
+
+// One run through the simulator on a seeded fair wheel, and what the
+// outcomes it drew come to when played again step by step.
+struct SampledRun {
+  bool yes = false;
+  RunEnd way = RunEnd::kGoal;
+  double final_balance = 0, staked = 0;
+  std::int64_t spins = 0;
+};
+
+SampledRun sample_run(FakeHost& host, std::vector<std::int64_t>& drawn, const SimParams& p,
+                      const RunLimits& limits) {
+  drawn.clear();
+  SampledRun out;
+  out.yes = play_run(host, p);
+  SimState s = start_state(p);
+  std::size_t used = 0;
+  while (continues(s, p, limits)) {
+    if (used == drawn.size()) ADD_FAILURE() << "the simulator stopped before the rules do";
+    if (used == drawn.size()) break;
+    out.staked += p.levels[static_cast<std::size_t>(s.losses)].amount;
+    s = step(s, drawn[used++], p);
+  }
+  EXPECT_EQ(used, drawn.size()) << "the simulator went on after the rules stop";
+  EXPECT_EQ(out.yes, succeeded(s, p));
+  out.way = run_end(s, p);
+  out.final_balance = s.balance;
+  out.spins = static_cast<std::int64_t>(used);
+  return out;
+}
+
+// A sampled mean and the bound within which the exact mean must lie: six
+// standard errors from the sampled variance, which a correct figure leaves
+// by chance far less than once in a million such tests.
+struct Mean {
+  double sum = 0, squares = 0;
+  void add(double x) {
+    sum += x;
+    squares += x * x;
+  }
+  void expect_near(double exact, double n, const char* what) const {
+    const double mean = sum / n, variance = std::max(squares / n - mean * mean, 0.0);
+    EXPECT_NEAR(exact, mean, 6 * std::sqrt(variance / n) + 1e-12) << what;
+  }
+};
+
+TEST(ExactAnalysis, AgreesWithSampledRunsOfTheSimulator) {
+  struct Case {
+    double base, balance, goal, loss;
+    double limit_straight_up;  // element 0 of max_bets; element 5 stays 10000
+  };
+  for (const Case& c : {Case{1, 100, 50, 100, 1000}, Case{0.5, 300, 60, 250, 1000},
+                        Case{0.35, 120, 40.005, 90.333, 1000}, Case{1, 1000, 200, 1000, 8}}) {
+    auto p = params(c.base, c.balance, c.goal, c.loss);
+    const RunLimits limits = make_run_limits(*p, c.limit_straight_up, 10000);
+    const ExactResult r = exact_success(*p, limits);
+    FakeHost host;
+    host.limits = {c.limit_straight_up, 2000, 3000, 4000, 5000, 10000};
+    host.record_spins = false;
+    std::vector<std::int64_t> drawn;
+    std::mt19937_64 wheel(20240611);
+    host.spin_source = [&] {
+      const auto outcome = static_cast<std::int64_t>(std::uniform_int_distribution<int>(0, 36)(wheel));
+      drawn.push_back(outcome);
+      return outcome;
+    };
+    constexpr int kRuns = 100000;
+    Mean way[3], profit, staked, spins;
+    std::map<double, double> finals;
+    for (int i = 0; i < kRuns; ++i) {
+      const SampledRun run = sample_run(host, drawn, *p, limits);
+      for (int w = 0; w < 3; ++w) way[w].add(static_cast<int>(run.way) == w ? 100.0 : 0.0);
+      profit.add(run.final_balance - c.balance);
+      staked.add(run.staked);
+      spins.add(static_cast<double>(run.spins));
+      finals[run.final_balance] += 1;
+    }
+    SCOPED_TRACE(::testing::Message() << c.base << " " << c.balance << " " << c.goal << " " << c.loss);
+    way[0].expect_near(r.goal, kRuns, "goal");
+    way[1].expect_near(r.loss_limit, kRuns, "loss_limit");
+    way[2].expect_near(r.table_limit, kRuns, "table_limit");
+    profit.expect_near(r.expected_profit, kRuns, "expected_profit");
+    staked.expect_near(r.expected_staked, kRuns, "expected_staked");
+    spins.expect_near(r.expected_spins, kRuns, "expected_spins");
+    EXPECT_NEAR(r.goal + r.loss_limit + r.table_limit, 100, 1e-9);
+    EXPECT_NEAR(r.goal, r.percentage, 1e-9);
+    // Every final balance the runs met is in the distribution, and the
+    // common ones as often as it says.
+    ASSERT_LE(r.final_balance.size(), kMaxFinalBalances);
+    std::map<double, double> exact_finals(r.final_balance.begin(), r.final_balance.end());
+    for (const auto& [balance, count] : finals) {
+      ASSERT_EQ(exact_finals.count(balance), 1u) << balance;
+      const double q = exact_finals[balance];
+      if (q * kRuns < 100) continue;
+      EXPECT_NEAR(count / kRuns, q, 6 * std::sqrt(q * (1 - q) / kRuns)) << balance;
+    }
+  }
+}
+
+TEST(ExactAnalysis, OnAFairWheelARunLosesAThirtySeventhOfWhatItStakes) {
+  // Every bet returns 36/37 of its stake on average; with amounts in whole
+  // cents no rounding changes a balance, so the mean result is exactly
+  // -1/37 of the mean amount staked.
+  struct Case {
+    double base, balance, goal, loss;
+  };
+  for (const Case& c : {Case{1, 100, 50, 100}, Case{1, 1000, 200, 1000}, Case{0.5, 300, 60, 250},
+                        Case{0.35, 120, 40.01, 90.33}, Case{2.5, 2000, 300, 1500}, Case{0.2, 500, 50, 500}}) {
+    const ExactResult r = exact(c.base, c.balance, c.goal, c.loss);
+    EXPECT_NEAR(r.expected_profit, -r.expected_staked / 37, 1e-9 * r.expected_staked) << c.base << " " << c.balance;
+    double total = 0;
+    for (std::size_t i = 0; i < r.final_balance.size(); ++i) {
+      total += r.final_balance[i].second;
+      if (i > 0) {
+        EXPECT_LT(r.final_balance[i - 1].first, r.final_balance[i].first);
+      }
+    }
+    EXPECT_NEAR(total, 1, 1e-12);
+  }
+}
+
+TEST(ExactAnalysis, TheSmallRunInFull) {
+  const ExactResult r = exact(1, 100, 50, 100);
+  EXPECT_NEAR(r.goal, 22.742056672653, 1e-9);
+  EXPECT_NEAR(r.loss_limit, 100 - 22.742056672653, 1e-9);
+  EXPECT_EQ(r.table_limit, 0.0);
+  EXPECT_NEAR(r.expected_profit, -2.49, 0.005);
+  EXPECT_NEAR(r.expected_spins, 2.89, 0.005);
+  // A stake is paid only when it fits above the loss limit, 100 - 100.
+  for (const auto& [balance, probability] : r.final_balance) {
+    EXPECT_GE(balance, 0);
+    EXPECT_GT(probability, 0);
+  }
+}
+
+TEST(ExactAnalysis, ManyFinalBalancesComeInBins) {
+  std::vector<std::pair<double, double>> ends;
+  for (int i = 0; i < 5000; ++i) ends.emplace_back(i * 0.5, 1.0 / 5000);
+  ends.emplace_back(0.0, 0.0);  // nothing: left out
+  const auto bins = final_balance_entries(ends);
+  ASSERT_EQ(bins.size(), kMaxFinalBalances);
+  double total = 0, mean = 0;
+  for (const auto& [balance, probability] : bins) {
+    total += probability;
+    mean += balance * probability;
+  }
+  EXPECT_NEAR(total, 1, 1e-12);
+  EXPECT_NEAR(mean, 4999 * 0.5 / 2, 1e-9);  // the bins keep the mean
+  const auto few = final_balance_entries({{2, 0.25}, {1, 0.5}, {2, 0.25}});
+  ASSERT_EQ(few.size(), 2u);
+  EXPECT_EQ(few[0], (std::pair<double, double>{1, 0.5}));
+  EXPECT_EQ(few[1], (std::pair<double, double>{2, 0.5}));
+}
+
 // ---- edge cases ----
 
 TEST(ExactPercentage, RunsThatNeverSpin) {
@@ -227,6 +385,19 @@ TEST(DrovikExactPercentage, AsksTheSimulatedTableOnce) {
   EXPECT_EQ(host.calls[0]["args"], Value::array({"Stake_us", "StakeUs Roulette"}));
   const ExactResult r = exact_percentage(host, 1, 100, 50, 100);
   EXPECT_EQ(r.states, 35u);
+}
+
+TEST(DrovikExactPercentage, TheAnalysisHasEveryFigure) {
+  FakeHost host;
+  host.limits = {1000, 2000, 3000, 4000, 5000, 10000};
+  const Value v = exact_analysis_value(exact_percentage(host, 1, 100, 50, 100));
+  for (const char* key : {"percentage", "error_bound", "goal", "loss_limit", "table_limit", "expected_profit",
+                          "expected_staked", "expected_spins"})
+    EXPECT_TRUE(v.at(key).is_number_float()) << key;
+  EXPECT_EQ(v.at("states"), 35);
+  EXPECT_EQ(v.at("resets"), 6);
+  ASSERT_TRUE(v.at("final_balance").is_array());
+  EXPECT_EQ(v.at("final_balance").at(0), Value::array({11.0, v.at("final_balance").at(0).at(1)}));
 }
 
 TEST(DrovikExactPercentage, MoneyArgumentsMustBeNumbers) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "orbisk/error.h"
+#include "simulation/exact_tally.h"
 #include "simulation/simulator.h"
 #include "simulation/state_index.h"
 
@@ -42,21 +43,30 @@ std::string count_text(double n) {
 }
 
 // Where a destination of an outcome lies.
-enum class Dest : std::uint8_t { kNode, kReset, kYes, kNo };
+enum class Dest : std::uint8_t { kNode, kReset, kEnd };
 
 struct Edge {
-  std::uint32_t index = 0;  // the node or reset state
+  std::uint32_t index = 0;  // the node, reset state or end
   std::uint8_t count = 0;   // outcomes that lead there
   Dest dest = Dest::kNode;
 };
 
 // Where the round of one reset state leads, per unit of probability.
 struct Row {
-  double yes = 0, no = 0;
+  double ended = 0;        // all that reaches an end of the run
+  double spins = 0;        // expected spins, and the amount they stake
+  double staked = 0;
   double left_behind = 0;  // under kNegligible on a cycle; counted as unknown
   double leave = 0;        // all but the way back to the same reset state
-  std::uint64_t exit_begin = 0;
-  std::uint32_t exit_count = 0;
+  std::uint64_t exit_begin = 0, end_begin = 0;
+  std::uint32_t exit_count = 0, end_count = 0;
+};
+
+// Where a run ends, and how much of a round's probability goes there.
+struct End {
+  double balance = 0;
+  RunEnd way = RunEnd::kGoal;
+  double weight = 0;
 };
 
 // The outcomes 0..36 grouped by their class at one level: one outcome of
@@ -143,14 +153,16 @@ class Chain {
   std::vector<Row> rows_;
   std::vector<std::uint32_t> exit_target_;
   std::vector<double> exit_weight_;
+  std::vector<End> round_ends_;  // of every round, by Row::end_begin
 
   // The round being worked out.
   StateIndex node_keys_;
   std::vector<Node> nodes_;
   std::vector<Edge> edges_;
   std::vector<std::pair<std::uint32_t, double>> exits_;
+  std::vector<End> ends_;
   std::priority_queue<Queued, std::vector<Queued>, std::greater<>> queue_;
-  double yes_ = 0, no_ = 0;
+  double spins_ = 0, staked_ = 0;
 };
 
 void Chain::explore(const SimState& start) {
@@ -219,8 +231,9 @@ void Chain::work_out_round(std::uint32_t reset) {
   nodes_.clear();
   edges_.clear();
   exits_.clear();
+  ends_.clear();
   node_keys_.clear();
-  yes_ = no_ = 0;
+  spins_ = staked_ = 0;
   const SimState root = resets_[reset];
   node_keys_.find_or_add(key_of(root.balance), static_cast<std::uint64_t>(root.losses), 0);
   nodes_.push_back(Node{root, 1.0});
@@ -232,10 +245,17 @@ void Chain::work_out_round(std::uint32_t reset) {
     pass_on(i);
   }
   Row row;
-  row.yes = yes_;
-  row.no = no_;
+  row.spins = spins_;
+  row.staked = staked_;
+  row.end_begin = round_ends_.size();
+  for (const End& e : ends_) {
+    if (!(e.weight > 0)) continue;
+    round_ends_.push_back(e);
+    row.ended += e.weight;
+    ++row.end_count;
+  }
   for (const Node& n : nodes_) row.left_behind += n.pending;
-  row.leave = row.yes + row.no + row.left_behind;
+  row.leave = row.ended + row.left_behind;
   std::sort(exits_.begin(), exits_.end());
   row.exit_begin = exit_target_.size();
   for (std::size_t k = 0; k < exits_.size();) {
@@ -258,6 +278,8 @@ void Chain::pass_on(std::uint32_t i) {
   double mass = n.pending;
   n.pending = 0;
   if (n.self_count > 0) mass = mass * kOutcomes / (kOutcomes - n.self_count);
+  spins_ += mass;  // the expected visits of the node, each one spin
+  staked_ += mass * p_.levels[static_cast<std::size_t>(n.state.losses)].amount;
   const std::uint32_t begin = n.edge_begin, end = n.edge_begin + n.edge_count;
   for (std::uint32_t k = begin; k < end; ++k) {
     const Edge e = edges_[k];
@@ -270,8 +292,7 @@ void Chain::pass_on(std::uint32_t i) {
         break;
       }
       case Dest::kReset: exits_.emplace_back(e.index, w); break;
-      case Dest::kYes: yes_ += w; break;
-      case Dest::kNo: no_ += w; break;
+      case Dest::kEnd: ends_[e.index].weight += w; break;
     }
   }
 }
@@ -299,7 +320,9 @@ void Chain::expand(std::uint32_t i) {
     Edge e;
     e.count = counts[k];
     if (!continues(t, p_, limits_)) {
-      e.dest = succeeded(t, p_) ? Dest::kYes : Dest::kNo;
+      e.dest = Dest::kEnd;
+      e.index = static_cast<std::uint32_t>(ends_.size());
+      ends_.push_back(End{t.balance, run_end(t, p_), 0});
     } else if (t.losses == 0 && t.balance == reference_of(t)) {
       // Only a reset leaves the run at its reference balance with no losses.
       e.dest = Dest::kReset;
@@ -328,7 +351,8 @@ ExactResult Chain::settle() const {
             [&](std::uint32_t a, std::uint32_t b) { return resets_[a].balance < resets_[b].balance; });
   std::vector<double> pending(count, 0.0);
   pending[0] = 1.0;
-  double yes = 0, unknown = 0, under_way = 1.0;
+  ExactTally tally;
+  double unknown = 0, under_way = 1.0;
   for (int pass = 0; under_way >= kSettled; ++pass) {
     if (pass == kMaxPasses)
       throw orbisk::Error::invalid_value("the exact probability does not settle: after " +
@@ -345,20 +369,16 @@ ExactResult Chain::settle() const {
             "the run never ends from a balance of " +
             orbisk::describe(orbisk::Value(resets_[r].balance)));
       const double f = mass / row.leave;
-      yes += f * row.yes;
       unknown += f * row.left_behind;
+      tally.spin(f * row.spins, f * row.staked);
+      for (std::uint64_t k = row.end_begin; k < row.end_begin + row.end_count; ++k)
+        tally.end(round_ends_[k].way, round_ends_[k].balance, f * round_ends_[k].weight);
       for (std::uint64_t k = row.exit_begin; k < row.exit_begin + row.exit_count; ++k)
         pending[exit_target_[k]] += f * exit_weight_[k];
     }
     under_way = std::accumulate(pending.begin(), pending.end(), 0.0);
   }
-  const double open = under_way + unknown;
-  ExactResult out;
-  out.percentage = 100.0 * (yes + open / 2);
-  out.error_bound = 100.0 * open / 2;
-  out.states = states_;
-  out.resets = count;
-  return out;
+  return tally.finish(p_, under_way + unknown, states_, count);
 }
 
 }  // namespace
@@ -366,10 +386,10 @@ ExactResult Chain::settle() const {
 ExactResult exact_success(const SimParams& p, const RunLimits& limits,
                           const ExactProgressFn& progress, std::uint64_t max_states) {
   const SimState start = start_state(p);
-  ExactResult out;
   if (!continues(start, p, limits)) {
-    out.percentage = succeeded(start, p) ? 100.0 : 0.0;
-    return out;
+    ExactTally tally;
+    tally.end(run_end(start, p), start.balance, 1.0);
+    return tally.finish(p, 0, 0, 0);
   }
   check_stakes(p);
   auto chain = std::make_unique<Chain>(p, limits, progress, max_states);
@@ -385,6 +405,23 @@ ExactResult exact_percentage(HostServices& host, const orbisk::Value& base_unit,
                   money_arg(goal, "goal"), money_arg(max_loss, "max_loss"), *p);
   const RunLimits limits = sim_table_limits(host, *p);
   return exact_success(*p, limits, progress);
+}
+
+orbisk::Value exact_analysis_value(const ExactResult& r) {
+  orbisk::Value finals = orbisk::Value::array();
+  for (const auto& [balance, probability] : r.final_balance)
+    finals.push_back(orbisk::Value::array({balance, probability}));
+  return orbisk::Value{{"percentage", r.percentage},
+                       {"error_bound", r.error_bound},
+                       {"states", r.states},
+                       {"resets", r.resets},
+                       {"goal", r.goal},
+                       {"loss_limit", r.loss_limit},
+                       {"table_limit", r.table_limit},
+                       {"expected_profit", r.expected_profit},
+                       {"expected_staked", r.expected_staked},
+                       {"expected_spins", r.expected_spins},
+                       {"final_balance", std::move(finals)}};
 }
 
 orbisk::Value drovik_exact_percentage(HostServices& host, const orbisk::Value& base_unit,

@@ -24,8 +24,11 @@
 #ifndef DROVIK_SIMULATION_EXACT_PERCENTAGE_H_
 #define DROVIK_SIMULATION_EXACT_PERCENTAGE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "host/host_services.h"
 #include "orbisk/value.h"
@@ -36,11 +39,31 @@ namespace drovik {
 // The most states the exact computation works out.
 inline constexpr std::uint64_t kMaxExactStates = 25000000;
 
+// How a run ends, after the first loop condition that fails, in the order
+// the simulator tests them: the goal is reached; else the next stake no
+// longer fits above the loss limit; else a stake is above a table limit. A
+// run that breaks the loss limit and a table limit at once counts as loss.
+enum class RunEnd : std::uint8_t { kGoal, kLossLimit, kTableLimit };
+
+// The most entries of ExactResult::final_balance.
+inline constexpr std::size_t kMaxFinalBalances = 2000;
+
 struct ExactResult {
   double percentage = 0;     // 100 x the probability of "yes"
   double error_bound = 0;    // |percentage - the exact value| is at most this (in percent)
   std::uint64_t states = 0;  // reachable states in which the run spins
   std::uint64_t resets = 0;  // of them, the start and the states right after a reset
+  // Percent of runs that end each way (RunEnd); they add up to 100 but for
+  // the probability still under way (within error_bound).
+  double goal = 0, loss_limit = 0, table_limit = 0;
+  double expected_profit = 0;  // mean of the final balance - initial_balance
+  double expected_staked = 0;  // mean of the total amount staked in a run
+  double expected_spins = 0;
+  // The distribution of the final balance, in increasing balance: each
+  // final balance with its probability, or, when there are more than
+  // kMaxFinalBalances of them, equal bins, each as the mean final balance of
+  // its runs and their probability.
+  std::vector<std::pair<double, double>> final_balance;
 };
 
 // How far a long computation has come; states and resets grow as they are
@@ -66,6 +89,12 @@ ExactResult exact_success(const SimParams& p, const RunLimits& limits,
 ExactResult exact_percentage(HostServices& host, const orbisk::Value& base_unit,
                              const orbisk::Value& initial_balance, const orbisk::Value& goal,
                              const orbisk::Value& max_loss, const ExactProgressFn& progress = {});
+
+// The figures of r as Drovik_Exact_Analysis returns them: percentage,
+// error_bound, states, resets, goal, loss_limit, table_limit (percent),
+// expected_profit, expected_staked, expected_spins and final_balance (a
+// list of [balance, probability] pairs).
+orbisk::Value exact_analysis_value(const ExactResult& r);
 
 // Drovik_Exact_Percentage(base_unit, initial_balance, goal, max_loss): the
 // exact percentage, a real from 0 to 100.

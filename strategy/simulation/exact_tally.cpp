@@ -1,0 +1,73 @@
+#include "simulation/exact_tally.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace drovik {
+
+RunEnd run_end(const SimState& t, const SimParams& p) {
+  if (succeeded(t, p)) return RunEnd::kGoal;
+  if (t.losses >= p.level_count || !(t.balance >= p.hot.threshold[static_cast<std::size_t>(t.losses)]))
+    return RunEnd::kLossLimit;
+  return RunEnd::kTableLimit;
+}
+
+void ExactTally::end(RunEnd way, double final_balance, double probability) {
+  way_[static_cast<int>(way)] += probability;
+  ends_.emplace_back(final_balance, probability);
+  // Keep the list short when the same balances come back pass after pass.
+  if (ends_.size() > 4 * (std::size_t{1} << 20)) ends_ = final_balance_entries(std::move(ends_));
+}
+
+std::vector<std::pair<double, double>> final_balance_entries(std::vector<std::pair<double, double>> ends) {
+  std::sort(ends.begin(), ends.end());
+  std::vector<std::pair<double, double>> merged;
+  for (const auto& [balance, probability] : ends) {
+    if (!(probability > 0)) continue;
+    if (!merged.empty() && merged.back().first == balance)
+      merged.back().second += probability;
+    else
+      merged.emplace_back(balance, probability);
+  }
+  if (merged.size() <= kMaxFinalBalances) return merged;
+  const double low = merged.front().first, high = merged.back().first;
+  const double width = (high - low) / static_cast<double>(kMaxFinalBalances);
+  std::vector<std::pair<double, double>> bins;
+  double sum = 0, weighted = 0;
+  std::size_t bin = 0;
+  for (const auto& [balance, probability] : merged) {
+    const auto at = std::min(static_cast<std::size_t>((balance - low) / width), kMaxFinalBalances - 1);
+    if (at != bin && sum > 0) {
+      bins.emplace_back(weighted / sum, sum);
+      sum = weighted = 0;
+    }
+    bin = at;
+    sum += probability;
+    weighted += probability * balance;
+  }
+  if (sum > 0) bins.emplace_back(weighted / sum, sum);
+  return bins;
+}
+
+ExactResult ExactTally::finish(const SimParams& p, double open, std::uint64_t states, std::uint64_t resets) {
+  ExactResult out;
+  out.percentage = 100.0 * (way_[0] + open / 2);
+  out.error_bound = 100.0 * open / 2;
+  out.states = states;
+  out.resets = resets;
+  out.goal = 100.0 * way_[0];
+  out.loss_limit = 100.0 * way_[1];
+  out.table_limit = 100.0 * way_[2];
+  out.expected_spins = spins_;
+  out.expected_staked = staked_;
+  out.final_balance = final_balance_entries(std::move(ends_));
+  double mean = 0, ended = 0;
+  for (const auto& [balance, probability] : out.final_balance) {
+    mean += balance * probability;
+    ended += probability;
+  }
+  out.expected_profit = mean - p.initial_balance * ended;
+  return out;
+}
+
+}  // namespace drovik

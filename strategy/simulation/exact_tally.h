@@ -1,0 +1,46 @@
+// What the runs of an exact computation come to, gathered as probability
+// reaches the ends of the chain: how they end, their final balances, and the
+// spins and stakes on the way. Both ways of computing the chain report here,
+// so that they give the same figures in the same form.
+#ifndef DROVIK_SIMULATION_EXACT_TALLY_H_
+#define DROVIK_SIMULATION_EXACT_TALLY_H_
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "simulation/exact_percentage.h"
+#include "simulation/spin_step.h"
+
+namespace drovik {
+
+// How the run in state t ends; REQUIRES: !continues(t, p, limits).
+RunEnd run_end(const SimState& t, const SimParams& p);
+
+class ExactTally {
+ public:
+  // `probability` of the runs end in `way` with `final_balance`.
+  void end(RunEnd way, double final_balance, double probability);
+  // `visits` expected spins that stake `staked` in all.
+  void spin(double visits, double staked) {
+    spins_ += visits;
+    staked_ += staked;
+  }
+  // The figures, with `open` the probability still under way or left
+  // behind (half of it counts as "yes", and all of it as the error bound).
+  ExactResult finish(const SimParams& p, double open, std::uint64_t states, std::uint64_t resets);
+
+ private:
+  double way_[3] = {};
+  double spins_ = 0, staked_ = 0;
+  std::vector<std::pair<double, double>> ends_;  // (final balance, probability), in any order
+};
+
+// Sorts `ends` by balance, adds up equal balances and, when more than
+// kMaxFinalBalances remain, puts them into that many equal bins (each the
+// mean balance of its runs and their probability).
+std::vector<std::pair<double, double>> final_balance_entries(std::vector<std::pair<double, double>> ends);
+
+}  // namespace drovik
+
+#endif  // DROVIK_SIMULATION_EXACT_TALLY_H_
