@@ -14,6 +14,8 @@
 #include "cli_values.h"
 #include "commands.h"
 #include "orbisk/error.h"
+#include "reports/email.h"
+#include "reports/stop_reason.h"
 #include "session.h"
 #include "table/chips.h"
 
@@ -31,6 +33,7 @@ const Value& kex_numbers() {
 
 struct RunOptions {
   std::string casino = "Demo", table = "Table 1", currency = "USD";
+  bool casino_given = false, table_given = false, currency_given = false;  // on the command line
   std::string base_unit = "1", balance = "100", goal = "50", max_loss = "100";
   std::string style = "kex";
   std::string dozens, numbers;
@@ -105,25 +108,94 @@ std::filesystem::path settings_file_path() {
   return std::filesystem::path(appdata ? appdata : "") / "Quillfen_Roulette" / "form_data.txt";
 }
 
-// The run would wait for the host form without end on a file that holds
-// no settings; nothing in orbisk-sim would ever write them.
-void check_settings_waiting(const std::filesystem::path& file) {
+// The settings waiting in the host's settings file, read before the run
+// takes them over: nothing when the file is missing or is not JSON (the
+// run's own error says so). A file without settings is refused: the run
+// would wait for the host form without end, and nothing in orbisk-sim would
+// ever write them.
+std::optional<Value> waiting_settings(const std::filesystem::path& file) {
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return;  // the run's own file error says so
-  bool none = std::filesystem::file_size(file, ec) == 0;
-  if (!none) {
-    std::ifstream in(file);
+  if (!std::filesystem::exists(file, ec)) return std::nullopt;
+  std::optional<Value> doc;
+  if (std::filesystem::file_size(file, ec) != 0) {
+    std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     try {
-      none = orbisk::from_json_text(text.str()).is_null();
+      doc = orbisk::from_json_text(text.str());
     } catch (const orbisk::Error&) {
+      return std::nullopt;
     }
   }
-  if (none)
+  if (!doc || doc->is_null())
     throw orbisk::Error::host("no settings are waiting in " + file.string() +
                               ": the run would wait for the host form without end (save the form first, e.g. with "
                               "orbisk-sim form, or choose --style)");
+  return doc;
+}
+
+// The table the form saved beside the strategy's settings: its casino,
+// table and currency, unless the command line names them.
+void take_table_from_form(const Value& doc, RunOptions& o) {
+  if (!doc.is_object()) return;
+  auto take = [&doc](const char* key, std::string& field, bool given) {
+    if (!given && doc.contains(key) && doc[key].is_string() && !doc[key].get<std::string>().empty())
+      field = doc[key].get<std::string>();
+  };
+  take("casino", o.casino, o.casino_given);
+  take("table", o.table, o.table_given);
+  take("currency", o.currency, o.currency_given);
+}
+
+// A field of the settings record as the run will read it: a whole number,
+// -1 for a blank (false, 0, "", " ", null); the value as written when it is
+// no whole number (the run will refuse it).
+std::string field_text(const Value& v) {
+  if (v.is_null() || v == Value(false) || v == Value("") || v == Value(" ") || (v.is_number() && v == Value(0)))
+    return "-1";
+  if (v == Value(true)) return "1";
+  if (v.is_number_integer() || v.is_number_unsigned()) return orbisk::to_json_text(v);
+  if (v.is_number_float()) return std::to_string(static_cast<long long>(v.get<double>()));
+  if (v.is_string()) {
+    std::string t = v.get<std::string>();
+    t.erase(0, t.find_first_not_of(' '));
+    t.erase(t.find_last_not_of(' ') + 1);
+    std::size_t digits = t.find_first_not_of("+-") == 1 ? 1 : 0;
+    if (t.size() > digits && t.find_first_not_of("0123456789", digits) == std::string::npos)
+      return std::to_string(std::stoll(t));
+  }
+  return orbisk::to_json_text(v);
+}
+
+std::string dozen_text(const Value& v) {
+  std::string t = field_text(v);
+  return t == "-1" ? "-1 (unset)" : t;
+}
+
+// What the settings file holds, in the words of the other styles, from the
+// plug-in's own reading of it (process_data). The random style's dozens
+// and numbers are drawn by the run itself.
+std::string settings_file_text(orbisk::Plugin& plugin, const Value& doc) {
+  Value record;
+  try {
+    record = plugin.call("process_data", Value::array({doc}));
+  } catch (const orbisk::Error&) {
+    return "";  // the run reports it
+  }
+  if (!record.is_array() || record.size() != 27) return "";
+  std::string style = record[0].is_string() ? record[0].get<std::string>() : orbisk::to_json_text(record[0]);
+  if (style == "Drovik KEX Style")
+    return style + ", dozens 1 and 3, numbers " + orbisk::to_json_text(kex_numbers());
+  if (style == "Drovik Random")
+    return style + ", two dozens that the run draws, with their 24 numbers in an order it draws";
+  if (style == "Drovik Custom") {
+    std::string numbers;
+    for (std::size_t i = 3; i < 27; ++i)
+      if (std::string t = field_text(record[i]); t != "-1") numbers += (numbers.empty() ? "" : ",") + t;
+    return style + ", dozens " + dozen_text(record[1]) + " and " + dozen_text(record[2]) + ", numbers [" + numbers +
+           "]";
+  }
+  return "the style " + orbisk::describe(record[0]) + ", none of the three";
 }
 
 std::string json(const Value& v) { return orbisk::to_json_text(v); }
@@ -175,9 +247,10 @@ class SpinPrinter : public TableObserver {
   double base_unit_;
 };
 
-void print_settings(const Value& settings) {
+void print_settings(const Value& settings, const std::string& from_file) {
   if (!settings.is_array()) {
-    std::printf("settings: from the host's settings file %s\n", settings_file_path().string().c_str());
+    std::printf("settings: %s(from the host's settings file %s)\n", from_file.empty() ? "" : (from_file + " ").c_str(),
+                settings_file_path().string().c_str());
     return;
   }
   std::printf("settings: %s, dozens %s and %s, numbers %s\n", text(settings[0]).c_str(), json(settings[1]).c_str(),
@@ -226,26 +299,70 @@ void print_reports(Session& s, const Value& record) {
   print_balances(s, record);
 }
 
-int play(const HostOptions& options, const RunOptions& o, const Value& base, const Value& balance, const Value& goal,
+double number_of(const Value& v) { return v.is_number() ? v.get<double>() : 0; }
+
+// The host's summary of the run for its history and e-mail: the loss limit,
+// the spins, and why the run stopped, worked out from what the host saw
+// with the plug-in's progression arithmetic. Never fails: it runs inside
+// save_data, and a run must not fail for want of a reason.
+RunSummary summarise(Session& s, orbisk::Plugin& plugin, const Value& base, const Value& max_loss,
+                     const Value& record) {
+  RunSummary summary;
+  summary.max_loss = max_loss;
+  summary.spins = s.table().spins().size();
+  if (!record.is_array() || record.size() != 9 || !record[7].is_string()) return summary;
+  RunEnd end;
+  end.outcome = record[7].get<std::string>();
+  end.initial_balance = number_of(record[4]);
+  end.goal = number_of(record[5]);
+  end.final_balance = number_of(record[6]);
+  end.max_loss = std::round(number_of(max_loss) * 100) / 100;  // the run rounds it to cents
+  const std::vector<double>& limits = s.host().options().limits;
+  if (limits.size() >= 6) end.max_straight_up = limits[0], end.max_dozen = limits[5];
+  try {
+    std::vector<double> curve;
+    const Value& balances = s.reports().saved_balances();
+    if (balances.is_array())
+      for (const Value& b : balances) curve.push_back(number_of(b));
+    Progression progression{
+        [&](int level) { return number_of(plugin.call("bet_amount_per_level", Value::array({base, level}))); },
+        [&](double diff) { return plugin.call("nearest_level", Value::array({base, diff})).get<int>(); }};
+    end.next = next_stakes(s.table().spins(), curve, number_of(base), progression);
+  } catch (const std::exception&) {
+    end.next.reset();  // the reason then goes without the next stake's figures
+  }
+  summary.reason = stop_reason(end);
+  return summary;
+}
+
+int play(const HostOptions& options, RunOptions o, const Value& base, const Value& balance, const Value& goal,
          const Value& max_loss) {
   auto wall_start = std::chrono::steady_clock::now();
   Session s(options);
   orbisk::Plugin& plugin = s.load("Drovik");
   Value settings = 0;
-  if (o.settings_file)
-    check_settings_waiting(settings_file_path());
-  else if (o.style == "kex")
+  std::string from_file;
+  if (o.settings_file) {
+    if (std::optional<Value> doc = waiting_settings(settings_file_path())) {
+      take_table_from_form(*doc, o);
+      from_file = settings_file_text(plugin, *doc);
+    }
+  } else if (o.style == "kex") {
     settings = Value::array({"Drovik KEX Style", 1, 3, kex_numbers()});
-  else if (o.style == "random")
+  } else if (o.style == "random") {
     settings = random_settings(s, plugin);
-  else
+  } else {
     settings = custom_settings(o);
+  }
   std::printf("live run: %s, %s, %s: base unit %s, balance %s, goal %s, max loss %s\n", o.casino.c_str(),
               o.table.c_str(), o.currency.c_str(), json(base).c_str(), json(balance).c_str(), json(goal).c_str(),
               json(max_loss).c_str());
-  print_settings(settings);
+  print_settings(settings, from_file);
   std::fflush(stdout);
 
+  s.reports().set_graph_run(GraphRun{o.casino, o.table, o.currency, json(base), number_of(goal), number_of(max_loss)});
+  s.reports().set_summarise(
+      [&s, &plugin, base, max_loss](const Value& record) { return summarise(s, plugin, base, max_loss, record); });
   {
     SpinPrinter printer(s.table(), s.live_view(), base.get<double>());
     plugin.call("Drovik_Strategy", Value::array({o.casino, o.table, o.currency, base, balance, goal, max_loss,
@@ -253,17 +370,38 @@ int play(const HostOptions& options, const RunOptions& o, const Value& base, con
   }
   s.live_view().clear();
 
-  const std::optional<Value>& record = s.reports().last_record();
-  Value outcome = record && record->is_array() && record->size() == 9 ? (*record)[7] : Value("(not saved)");
+  const std::optional<Value>& saved = s.reports().last_record();
+  Value record = saved && saved->is_array() && saved->size() == 9 ? *saved : Value();
   std::size_t spins = s.table().spins().size();
   std::printf("outcome: %s after %zu %s, final balance %s (booked by the strategy), duration %s on the %s clock\n",
-              text(outcome).c_str(), spins, spins == 1 ? "spin" : "spins", record ? json((*record)[6]).c_str() : "?",
-              record ? text((*record)[8]).c_str() : "?", options.real_time ? "wall" : "virtual");
-  print_reports(s, record ? *record : Value());
+              record.is_null() ? "(not saved)" : text(record[7]).c_str(), spins, spins == 1 ? "spin" : "spins",
+              record.is_null() ? "?" : json(record[6]).c_str(), record.is_null() ? "?" : text(record[8]).c_str(),
+              options.real_time ? "wall" : "virtual");
+  if (!s.reports().summary().reason.empty())
+    std::printf("why it stopped: %s\n", s.reports().summary().reason.c_str());
+  print_reports(s, record);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   std::printf("played in %.3f s of real time%s\n", wall,
               options.real_time ? "" : " (the table's windows and the pauses ran on the virtual clock)");
   return 0;
+}
+
+// Whether the data folder can hold the run's reports: it is created (as the
+// run would create it) and a file is written into it and removed again.
+std::optional<std::string> data_dir_problem(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return "cannot create the folder " + dir.string() + ": " + ec.message();
+  if (!std::filesystem::is_directory(dir, ec)) return dir.string() + " is not a folder";
+  std::filesystem::path probe = dir / ".orbisk-sim-write-test";
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    out << "ok";
+    out.flush();
+    if (!out) return "cannot write into the folder " + dir.string();
+  }
+  std::filesystem::remove(probe, ec);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -271,9 +409,15 @@ int play(const HostOptions& options, const RunOptions& o, const Value& base, con
 void add_live_command(CLI::App& app, HostOptions& options, Runner& runner) {
   auto* cmd = app.add_subcommand("live", "One live run of Drovik_Strategy on the simulated table, spin by spin");
   auto o = std::make_shared<RunOptions>();
-  cmd->add_option("--casino", o->casino, "The casino passed to the run")->capture_default_str();
-  cmd->add_option("--table", o->table, "The table passed to the run")->capture_default_str();
-  cmd->add_option("--currency", o->currency, "The currency of the stakes")->capture_default_str();
+  auto* casino = cmd->add_option("--casino", o->casino, "The casino passed to the run (with --settings-file: the "
+                                                       "one the form saved, unless given)")
+                    ->capture_default_str();
+  auto* table = cmd->add_option("--table", o->table, "The table passed to the run (with --settings-file: the one "
+                                                     "the form saved, unless given)")
+                   ->capture_default_str();
+  auto* currency = cmd->add_option("--currency", o->currency, "The currency of the stakes (with --settings-file: "
+                                                             "the one the form saved, unless given)")
+                      ->capture_default_str();
   cmd->add_option("--base-unit", o->base_unit, "The base stake, as written (1 stays whole, 0.1 is a real)")
       ->capture_default_str();
   cmd->add_option("--balance", o->balance, "The money at the start of the run")->capture_default_str();
@@ -297,12 +441,19 @@ void add_live_command(CLI::App& app, HostOptions& options, Runner& runner) {
       ->capture_default_str();
   cmd->add_flag("--graph,!--no-graph", o->graph,
                 "Draw the live graph (an SVG image in the data folder); default: on");
-  cmd->callback([&options, &runner, o] {
+  cmd->callback([&options, &runner, o, casino, table, currency] {
+    o->casino_given = casino->count() > 0;
+    o->table_given = table->count() > 0;
+    o->currency_given = currency->count() > 0;
+    if (std::optional<std::string> problem = address_problem(o->email))
+      throw CLI::ValidationError("--email", "'" + o->email + "' " + *problem);
     if (o->style != "custom" && (!o->dozens.empty() || !o->numbers.empty()))
       throw CLI::ValidationError("--dozens/--numbers", "they go with --style custom");
     if (o->style == "custom" && !o->settings_file) custom_settings(*o);  // refuse bad numbers before anything runs
     Value base = number_argument(o->base_unit, "--base-unit"), balance = number_argument(o->balance, "--balance"),
           goal = number_argument(o->goal, "--goal"), max_loss = number_argument(o->max_loss, "--max-loss");
+    if (std::optional<std::string> problem = data_dir_problem(options.data_dir))
+      throw CLI::ValidationError("--data-dir", *problem);
     runner = [&options, o, base, balance, goal, max_loss] { return play(options, *o, base, balance, goal, max_loss); };
   });
 }

@@ -10,8 +10,7 @@ class TracedGraph : public orbisk::HostGraph {
  public:
   TracedGraph(std::unique_ptr<orbisk::HostGraph> inner, Trace& trace) : inner_(std::move(inner)), trace_(trace) {}
   Value call(std::string_view op, const Value& args) override {
-    trace_.write(std::string(op), args);
-    return inner_->call(op, args);
+    return trace_.traced(std::string(op), args, nullptr, false, [&] { return inner_->call(op, args); });
   }
 
  private:
@@ -37,9 +36,7 @@ Value SimHost::orbisk(std::string_view op, const Value& args, const Value& kwarg
   if (it == ops_.end()) throw orbisk::Error::host("Orbisk has no operation '" + std::string(op) + "'");
   const Value* named = kwargs.empty() ? nullptr : &kwargs;
   if (!trace_.on()) return it->second(args, kwargs);
-  Value result = it->second(args, kwargs);
-  trace_.write(std::string(op), args, result.is_null() ? nullptr : &result, named);
-  return result;
+  return trace_.traced(std::string(op), args, named, true, [&] { return it->second(args, kwargs); });
 }
 
 std::size_t SimHost::max_bets(const Value& casino, const Value& table, std::span<double> out) {
@@ -56,18 +53,18 @@ std::size_t SimHost::max_bets(const Value& casino, const Value& table, std::span
 
 std::int64_t SimHost::spin_wheel() {
   ++spins_drawn_;
-  std::int64_t outcome = wheel_.draw();
-  if (trace_.on()) {
-    Value result(outcome);
-    trace_.write("spin_wheel", Value::array(), &result);
-  }
-  return outcome;
+  if (!trace_.on()) return wheel_.draw();
+  return trace_.traced("spin_wheel", Value::array(), nullptr, true, [&] { return Value(wheel_.draw()); })
+      .get<std::int64_t>();
 }
 
 std::unique_ptr<orbisk::HostGraph> SimHost::live_graph(const Value& args) {
   if (!graph_factory_) throw orbisk::Error::host("this host has no live graph window");
-  trace_.write("LiveGraph", args);
-  std::unique_ptr<orbisk::HostGraph> graph = graph_factory_(args);
+  std::unique_ptr<orbisk::HostGraph> graph;
+  trace_.traced("LiveGraph", args, nullptr, false, [&] {
+    graph = graph_factory_(args);
+    return Value();
+  });
   if (!trace_.on()) return graph;
   return std::make_unique<TracedGraph>(std::move(graph), trace_);
 }

@@ -276,9 +276,53 @@ TEST_F(OrbiskSimLive, TheSettingsFileIsReadAndEmptied) {
   { std::ofstream(file) << R"({"option_menu_drovik_style":"Drovik KEX Style"})"; }
   CommandResult r = sim({"--wheel", "0", "live", "--settings-file", "--goal", "10"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(lines_of(r.out).at(1), "settings: from the host's settings file " + file.string());
+  EXPECT_EQ(lines_of(r.out).at(1),
+            "settings: Drovik KEX Style, dozens 1 and 3, numbers "
+            "[0,1,2,34,3,35,36,26,32,12,28,4,7,25,29,6,9,27,31,11,33,30,5,8] (from the host's settings file " +
+                file.string() + ")");
   EXPECT_EQ(lines_of(r.out).at(2), "spin 1: result 0, stake 12, level 1, table balance 124");
   EXPECT_EQ(fs::file_size(file), 0u) << "the run consumed the settings";
+}
+
+// The form saves the table beside the strategy's settings: the run plays
+// the form's casino, table and currency (unless the command line names
+// them), and shows the settings it read in the words of the other styles.
+TEST_F(OrbiskSimLive, TheSettingsFilePlaysTheFormsTableAndShowsWhatItRead) {
+  fs::path file = dir_ / "appdata" / "Quillfen_Roulette" / "form_data.txt";
+  fs::create_directories(file.parent_path());
+  const std::string form =
+      R"({"casino":"Stake_us","table":"Roulette 2","currency":"EUR","option_menu_strategy":"Drovik",)"
+      R"("option_menu_drovik_style":"Drovik Custom","drovik_first_dozen_bet":"1","drovik_second_dozen_bet":"2",)"
+      R"("drovik_number_1":"5","drovik_number_2":" 17 ","drovik_number_3":"","drovik_number_4":" "})";
+  { std::ofstream(file) << form; }
+  CommandResult r = sim({"--wheel", "5", "--trace", (dir_ / "trace.jsonl").string(), "live", "--settings-file",
+                         "--goal", "10"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_of(r.out).at(0), "live run: Stake_us, Roulette 2, EUR: base unit 1, balance 100, goal 10, max loss 100");
+  EXPECT_EQ(lines_of(r.out).at(1), "settings: Drovik Custom, dozens 1 and 2, numbers [5,17] (from the host's "
+                                   "settings file " + file.string() + ")");
+  for (const Value& op : trace())
+    if (op["op"] == "find_best_combination") {
+      EXPECT_EQ(op["args"][2], Value("EUR")) << op;
+    }
+  fs::path mail = dir_ / "outbox";
+  std::string eml = read_all(fs::directory_iterator(mail)->path());
+  EXPECT_NE(eml.find("\r\nSubject: KEX Drovik: Won at Stake_us, Roulette 2\r\n"), std::string::npos) << eml;
+  EXPECT_NE(eml.find("\r\nCurrency:         EUR\r\n"), std::string::npos);
+
+  { std::ofstream(file) << form; }
+  CommandResult given = sim({"--wheel", "5", "live", "--settings-file", "--currency", "USD", "--goal", "10"});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(lines_of(given.out).at(0),
+            "live run: Stake_us, Roulette 2, USD: base unit 1, balance 100, goal 10, max loss 100");
+
+  { std::ofstream(file) << R"({"option_menu_drovik_style":"Drovik Random"})"; }
+  CommandResult random = sim({"--seed", "3", "live", "--settings-file"});
+  ASSERT_EQ(random.status, 0) << random.err;
+  EXPECT_EQ(lines_of(random.out).at(0), "live run: Demo, Table 1, USD: base unit 1, balance 100, goal 50, max loss 100");
+  EXPECT_EQ(lines_of(random.out).at(1),
+            "settings: Drovik Random, two dozens that the run draws, with their 24 numbers in an order it draws "
+            "(from the host's settings file " + file.string() + ")");
 }
 
 }  // namespace

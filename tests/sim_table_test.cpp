@@ -173,11 +173,8 @@ TEST_F(SimTableTest, BadClicksAreHostErrorsNamingWhatWasClicked) {
     const char* message;
   };
   const Case cases[] = {
-      {[&] { dozen(-1); }, "click_on_twelve: there is no dozen -1 on the table (the dozens are 1, 2 and 3)"},
-      {[&] { dozen(0); }, "click_on_twelve: there is no dozen 0 on the table (the dozens are 1, 2 and 3)"},
-      {[&] { dozen(4); }, "click_on_twelve: there is no dozen 4 on the table (the dozens are 1, 2 and 3)"},
       {[&] { dozen("1"); }, "click_on_twelve: there is no dozen \"1\" on the table (the dozens are 1, 2 and 3)"},
-      {[&] { dozen(1.5); }, "click_on_twelve: there is no dozen 1.5 on the table (the dozens are 1, 2 and 3)"},
+      {[&] { dozen(nullptr); }, "click_on_twelve: there is no dozen null on the table (the dozens are 1, 2 and 3)"},
       {[&] { number(37); }, "click_on_number: there is no number 37 on the table (the numbers are 0 to 36)"},
       {[&] { number(-1); }, "click_on_number: there is no number -1 on the table (the numbers are 0 to 36)"},
       {[&] { number(nullptr); }, "click_on_number: there is no number null on the table (the numbers are 0 to 36)"},
@@ -191,6 +188,42 @@ TEST_F(SimTableTest, BadClicksAreHostErrorsNamingWhatWasClicked) {
   EXPECT_TRUE(table_->layout().empty()) << "no bad click put a chip down";
   dozen(2.0);  // a whole number written as a real is that dozen
   EXPECT_EQ(table_->layout().dozen(2), 500);
+}
+
+// A custom run with an unset dozen clicks on dozen -1: on a screen that
+// click lands beside the table. Nothing goes down, the table says so, and
+// the spin is played with the chips that did go down.
+TEST_F(SimTableTest, AClickOnADozenThatDoesNotExistLandsBesideTheTable) {
+  start({20}, 0, true);
+  ASSERT_TRUE(can_bet());
+  select(5);
+  for (Value d : {Value(-1), Value(0), Value(4), Value(1.5)}) dozen(d);
+  EXPECT_TRUE(table_->layout().empty());
+  EXPECT_EQ(table_->clicks_beside(), 4);
+  ASSERT_EQ(observer_.notices.size(), 4u);
+  EXPECT_EQ(observer_.notices[0],
+            "click_on_twelve(-1): there is no such dozen, the click lands beside the table and places nothing");
+  dozen(2);
+  EXPECT_TRUE(closed());
+  EXPECT_TRUE(can_bet());
+  EXPECT_EQ(result(), Value(20));
+  ASSERT_EQ(table_->spins().size(), 1u);
+  EXPECT_EQ(table_->spins()[0].staked, 500);
+  EXPECT_EQ(table_->spins()[0].returned, 1500) << "20 lies in dozen 2";
+  EXPECT_EQ(table_->balance(), 100 * 100 + 1000);
+
+  host_->trace().flush();
+  std::ifstream in(dir_ / "trace.jsonl");
+  std::vector<std::string> twelves;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("click_on_twelve") != std::string::npos) twelves.push_back(line);
+  EXPECT_EQ(twelves, (std::vector<std::string>{
+                         R"({"op":"click_on_twelve","args":["Demo","Table 1",-1]})",
+                         R"({"op":"click_on_twelve","args":["Demo","Table 1",0]})",
+                         R"({"op":"click_on_twelve","args":["Demo","Table 1",4]})",
+                         R"({"op":"click_on_twelve","args":["Demo","Table 1",1.5]})",
+                         R"({"op":"click_on_twelve","args":["Demo","Table 1",2]})",
+                     }));
 }
 
 TEST_F(SimTableTest, AmountsSplitIntoTheTablesChipsLargestFirst) {

@@ -9,14 +9,21 @@
 //   MIME-Version: 1.0
 //   Content-Type: text/plain; charset=utf-8
 //   Content-Transfer-Encoding: 8bit
-// and a body listing the eleven values, one per line. A subject with
-// letters beyond ASCII is written as an RFC 2047 encoded word.
+// The body starts with what a player reads it for (the result, why the run
+// stopped, the goal and the loss limit, the spins and the time played) and
+// then lists the eleven values.
+//
+// Every line stays within RFC 5322's 998 characters: a subject longer than a
+// line, or with letters beyond ASCII, is written as RFC 2047 encoded words
+// on folded lines, and a body with a longer line is sent quoted-printable.
 #ifndef ORBISK_SIM_REPORTS_EMAIL_H_
 #define ORBISK_SIM_REPORTS_EMAIL_H_
 
+#include <optional>
 #include <string>
 
 #include "orbisk/value.h"
+#include "reports/history.h"
 
 namespace orbisk_sim {
 
@@ -25,13 +32,24 @@ inline constexpr const char* kEmailFields[11] = {
     "Casino",        "Table", "Recipient", "Outcome",  "Currency", "Base unit",
     "Initial balance", "Final balance", "Goal", "Duration", "Strategy"};
 
-// The message for send_email(values..., from_addr=from_addr). Throws a host
-// error when there are not eleven values, when the sender or the recipient
-// is not one e-mail address, or when a header value (the sender, the
+// The longest e-mail address there can be (RFC 5321's path of 256 less its
+// angle brackets).
+inline constexpr std::size_t kMaxAddressLength = 254;
+
+// What is wrong with `text` as the one address of a sender or a recipient
+// ("is not one e-mail address", "is 300 characters long, longer than an
+// e-mail address can be (254)", ...), or nothing when it is one.
+std::optional<std::string> address_problem(const std::string& text);
+
+// The message for send_email(values..., from_addr=from_addr), with what the
+// host knows beyond the eleven values from `summary`. Throws a host error
+// naming the value when there are not eleven values, when the sender or the
+// recipient is not one e-mail address, when a header value (the sender, the
 // recipient, the subject's strategy, outcome, casino and table) holds a CR
-// or LF: no value can add a header or a recipient.
+// or LF (no value can add a header or a recipient), or when any value holds
+// another control byte (NUL, ESC, ...).
 std::string summary_email(const orbisk::Value& values, const orbisk::Value& from_addr, const std::string& date,
-                          const std::string& message_id);
+                          const std::string& message_id, const RunSummary& summary = {});
 
 // The current time as an RFC 5322 date, "Fri, 07 Mar 2025 10:15:05 +0000".
 std::string rfc5322_date_now();

@@ -12,8 +12,9 @@ namespace {
 
 using orbisk::Value;
 
-constexpr double kWidth = 800, kHeight = 420;
-constexpr double kLeft = 80, kRight = 24, kTop = 56, kBottom = 64;
+constexpr double kWidth = 800, kHeight = 450;
+constexpr double kLeft = 84, kRight = 28, kTop = 76, kBottom = 78;
+constexpr std::size_t kTitleChars = 64;  // an 18 px title of this many letters fits the width
 
 std::string xml_escaped(const std::string& text) {
   std::string out;
@@ -40,6 +41,16 @@ std::string num(double x) {
   return s == "-0" ? "0" : s;
 }
 
+// At most `most` letters of a UTF-8 text, with an ellipsis when cut.
+std::string shortened(const std::string& text, std::size_t most) {
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;  // inside a letter
+    if (++letters > most) return text.substr(0, i) + "\xe2\x80\xa6";
+  }
+  return text;
+}
+
 std::string text_of(const Value& v) { return v.is_string() ? v.get<std::string>() : orbisk::to_json_text(v); }
 
 std::vector<double> numbers(const Value& list, const char* what) {
@@ -59,13 +70,29 @@ struct Scale {
   double at(double v) const { return from + (v - lo) / (hi - lo) * (to - from); }
 };
 
-Scale y_scale(const GraphData& g) {
+double loss_floor(const GraphData& g) { return g.initial_balance - g.run->max_loss; }
+double goal_line(const GraphData& g) { return g.initial_balance + g.run->goal; }
+
+// The balance axis: the curve, the start, the goal and the loss limit, out
+// to the nearest ticks.
+Scale y_scale(const GraphData& g, Ticks& ticks) {
   double lo = g.initial_balance, hi = g.initial_balance;
   for (double b : g.balances) lo = std::min(lo, b), hi = std::max(hi, b);
-  double pad = hi > lo ? (hi - lo) * 0.05 : 1;
-  return {lo - pad, hi + pad, kHeight - kBottom, kTop};
+  if (g.run) {
+    lo = std::min({lo, loss_floor(g), goal_line(g)});
+    hi = std::max({hi, loss_floor(g), goal_line(g)});
+  }
+  if (hi <= lo) lo -= 1, hi += 1;
+  ticks = nice_ticks(lo, hi, 6);
+  double first = ticks.first, last = ticks.values.empty() ? hi : ticks.values.back();
+  if (first > lo) first -= ticks.step;
+  if (last < hi) last += ticks.step;
+  ticks = nice_ticks(first, last, 6);
+  return {first, last, kHeight - kBottom, kTop};
 }
 
+// The spin axis, from the first spin to the last: the run ends where the
+// axis does.
 Scale x_scale(const GraphData& g) {
   double lo = g.spins.empty() ? 0 : *std::min_element(g.spins.begin(), g.spins.end());
   double hi = g.spins.empty() ? 1 : *std::max_element(g.spins.begin(), g.spins.end());
@@ -73,28 +100,66 @@ Scale x_scale(const GraphData& g) {
   return {lo, hi, kLeft, kWidth - kRight};
 }
 
-std::string line(double x1, double y1, double x2, double y2, const std::string& style) {
+std::string line(double x1, double y1, double x2, double y2, const std::string& attributes) {
   return "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) + "\" " +
-         style + "/>\n";
+         attributes + "/>\n";
 }
 
-std::string label(double x, double y, const std::string& anchor, const std::string& text) {
-  return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" text-anchor=\"" + anchor + "\">" + xml_escaped(text) +
-         "</text>\n";
+std::string label(double x, double y, const std::string& anchor, const std::string& text,
+                  const std::string& attributes = "") {
+  return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" text-anchor=\"" + anchor + "\"" +
+         (attributes.empty() ? "" : " " + attributes) + ">" + xml_escaped(text) + "</text>\n";
 }
 
-std::string axes(const Scale& xs, const Scale& ys) {
-  std::string s = line(kLeft, ys.from, kWidth - kRight, ys.from, "stroke=\"#444\"") +
-                  line(kLeft, ys.from, kLeft, ys.to, "stroke=\"#444\"");
-  for (int i = 0; i <= 4; ++i) {
-    double v = ys.lo + (ys.hi - ys.lo) * i / 4, y = ys.at(v);
-    s += line(kLeft - 4, y, kWidth - kRight, y, "stroke=\"#ddd\"") + label(kLeft - 8, y + 4, "end", num(v));
+std::string y_axis(const Scale& ys, const Ticks& ticks, const GraphData& g) {
+  std::string s = "<g id=\"y-axis\">\n" + line(kLeft, ys.from, kLeft, ys.to, "stroke=\"#57606a\"");
+  for (double v : ticks.values) {
+    double y = ys.at(v);
+    s += line(kLeft + 1, y, kWidth - kRight, y, "stroke=\"#eaeef2\"") + line(kLeft - 5, y, kLeft, y, "stroke=\"#57606a\"") +
+         label(kLeft - 8, y + 4, "end", num(v), "class=\"tick\" fill=\"#57606a\"");
   }
-  double step = std::max(1.0, std::ceil((xs.hi - xs.lo) / 10));
-  for (double v = xs.lo; v <= xs.hi + 1e-9; v += step)
-    s += line(xs.at(v), ys.from, xs.at(v), ys.from + 4, "stroke=\"#444\"") +
-         label(xs.at(v), ys.from + 18, "middle", num(v));
-  s += label((kLeft + kWidth - kRight) / 2, kHeight - 22, "middle", "spin");
+  std::string unit = g.run && !g.run->currency.empty() ? "balance (" + g.run->currency + ")" : "balance";
+  double middle = (ys.from + ys.to) / 2;
+  s += "<text id=\"y-label\" x=\"0\" y=\"0\" text-anchor=\"middle\" fill=\"#24292f\" transform=\"translate(20 " +
+       num(middle) + ") rotate(-90)\">" + xml_escaped(unit) + "</text>\n";
+  return s + "</g>\n";
+}
+
+std::string x_axis(const Scale& xs, const Scale& ys) {
+  std::string s = "<g id=\"x-axis\">\n" + line(kLeft, ys.from, kWidth - kRight, ys.from, "stroke=\"#57606a\"");
+  Ticks ticks = nice_ticks(xs.lo, xs.hi, 10);
+  if (ticks.step < 1) ticks = nice_ticks(xs.lo, xs.hi, static_cast<int>(xs.hi - xs.lo));  // whole spins only
+  std::vector<double> values = ticks.values;
+  // The axis ends where the run ends: its last spin is marked, unless a tick
+  // stands close by.
+  if (values.empty() || xs.hi - values.back() >= ticks.step / 2) values.push_back(xs.hi);
+  for (double v : values)
+    s += line(xs.at(v), ys.from, xs.at(v), ys.from + 5, "stroke=\"#57606a\"") +
+         label(xs.at(v), ys.from + 19, "middle", num(v), "class=\"tick\" fill=\"#57606a\"");
+  s += label((kLeft + kWidth - kRight) / 2, ys.from + 40, "middle", "spin", "id=\"x-label\" fill=\"#24292f\"");
+  return s + "</g>\n";
+}
+
+// A dashed level line across the plot with its label above it (or below,
+// for the loss limit, so that it keeps clear of the lines above it).
+std::string level_line(const std::string& id, double y, const std::string& colour, const std::string& text,
+                       bool label_below, bool label_left) {
+  double x = label_left ? kLeft + 6 : kWidth - kRight - 6;
+  return line(kLeft, y, kWidth - kRight, y,
+              "id=\"" + id + "-line\" stroke=\"" + colour + "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"") +
+         label(x, label_below ? y + 15 : y - 6, label_left ? "start" : "end", text,
+               "id=\"" + id + "-label\" fill=\"" + colour + "\"");
+}
+
+std::string level_lines(const GraphData& g, const Scale& ys) {
+  std::string s = level_line("start", ys.at(g.initial_balance), "#6e7781", "start " + num(g.initial_balance),
+                             false, true);
+  if (g.run) {
+    s += level_line("goal", ys.at(goal_line(g)), "#1a7f37",
+                    "goal " + num(goal_line(g)) + " (+" + num(g.run->goal) + ")", false, false);
+    s += level_line("loss", ys.at(loss_floor(g)), "#cf222e",
+                    "loss limit " + num(loss_floor(g)) + " (-" + num(g.run->max_loss) + ")", true, false);
+  }
   return s;
 }
 
@@ -102,11 +167,21 @@ std::string curve(const GraphData& g, const Scale& xs, const Scale& ys) {
   std::string points;
   for (std::size_t i = 0; i < g.spins.size(); ++i)
     points += (i ? " " : "") + num(xs.at(g.spins[i])) + "," + num(ys.at(g.balances[i]));
-  std::string s = "<polyline fill=\"none\" stroke=\"#1f6feb\" stroke-width=\"2\" points=\"" + points + "\"/>\n";
+  std::string s = "<polyline id=\"curve\" fill=\"none\" stroke=\"#0969da\" stroke-width=\"2\" "
+                  "stroke-linejoin=\"round\" points=\"" + points + "\"/>\n";
   if (!g.spins.empty())
     s += "<circle cx=\"" + num(xs.at(g.spins.back())) + "\" cy=\"" + num(ys.at(g.balances.back())) +
-         "\" r=\"4\" fill=\"#1f6feb\"/>\n";
+         "\" r=\"4\" fill=\"#0969da\"/>\n";
   return s;
+}
+
+// "KEX Drovik at Demo, Table 1: base unit 1 USD", or LiveGraph's title
+// when the host does not know the run.
+std::string heading(const GraphData& g) {
+  if (!g.run) return g.title;
+  std::string text = g.series + " at " + g.run->casino + ", " + g.run->table + ": base unit " + g.run->base_unit;
+  if (!g.run->currency.empty()) text += " " + g.run->currency;
+  return text;
 }
 
 std::string caption(const GraphData& g) {
@@ -119,26 +194,53 @@ std::string caption(const GraphData& g) {
 
 }  // namespace
 
+Ticks nice_ticks(double lo, double hi, int most) {
+  Ticks t;
+  if (!(hi > lo) || most < 1) {
+    t.first = lo;
+    t.values.push_back(lo);
+    return t;
+  }
+  double raw = (hi - lo) / most, power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * power >= raw * (1 - 1e-9)) {
+      t.step = m * power;
+      break;
+    }
+  t.first = std::ceil(lo / t.step - 1e-9) * t.step;
+  for (double k = 0;; ++k) {
+    double v = t.first + k * t.step;
+    if (v > hi + t.step * 1e-9) break;
+    t.values.push_back(std::fabs(v) < t.step * 1e-9 ? 0 : v);
+  }
+  return t;
+}
+
 std::string render_svg(const GraphData& g) {
-  Scale xs = x_scale(g), ys = y_scale(g);
+  Ticks y_ticks;
+  Scale xs = x_scale(g), ys = y_scale(g, y_ticks);
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" + num(kHeight) +
-       "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+       "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
+       "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\">\n";
   s += "<title>" + xml_escaped(g.title + " - " + g.series) + "</title>\n";
   s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  s += "<text x=\"" + num(kLeft) + "\" y=\"30\" font-size=\"18\">" + xml_escaped(g.title) + "</text>\n";
-  s += axes(xs, ys);
-  double start = ys.at(g.initial_balance);
-  s += line(kLeft, start, kWidth - kRight, start, "stroke=\"#999\" stroke-dasharray=\"6 4\"");
-  s += label(kWidth - kRight, start - 6, "end", "start " + num(g.initial_balance));
-  s += curve(g, xs, ys);
-  s += label(kLeft, kHeight - 6, "start", caption(g));
+  s += "<text id=\"title\" x=\"" + num(kLeft) + "\" y=\"32\" font-size=\"18\" font-weight=\"bold\" fill=\"#24292f\">" +
+       xml_escaped(shortened(heading(g), kTitleChars)) + "</text>\n";
+  if (g.run)
+    s += label(kLeft, 54, "start",
+               g.title + ": goal +" + num(g.run->goal) + ", loss limit -" + num(g.run->max_loss) + ", starting at " +
+                   num(g.initial_balance),
+               "id=\"subtitle\" fill=\"#57606a\"");
+  s += y_axis(ys, y_ticks, g) + x_axis(xs, ys) + level_lines(g, ys) + curve(g, xs, ys);
+  s += label(kLeft, kHeight - 10, "start", caption(g), "id=\"caption\" fill=\"#24292f\"");
   s += "</svg>\n";
   return s;
 }
 
-GraphWindow::GraphWindow(const Value& args, GraphOutcome& outcome, LiveView* view)
+GraphWindow::GraphWindow(const Value& args, GraphOutcome& outcome, LiveView* view, std::optional<GraphRun> run)
     : outcome_(outcome), view_(view) {
+  data_.run = std::move(run);
   if (!args.is_array() || args.size() != 4)
     throw orbisk::Error::host("LiveGraph takes 4 values (title, series, icon, initial_balance), not " +
                               std::to_string(args.is_array() ? args.size() : 1));

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,38 @@
 
 namespace orbisk_sim {
 
+// What the host knows of the run a graph shows, beyond LiveGraph's values.
+struct GraphRun {
+  std::string casino, table, currency;
+  std::string base_unit;  // as written
+  double goal = 0, max_loss = 0;
+};
+
 struct GraphData {
   std::string title, series;
   double initial_balance = 0;
   std::vector<double> spins, balances;  // the curve, point by point
   std::string stake;                    // the last stake, as passed
   bool finished = false;                // run was called
+  std::optional<GraphRun> run;          // when the host started the run
 };
 
-// The SVG image of the curve: axes with their scales, the starting balance
-// as a dashed line, the curve, and a caption with the last point.
+// Tick values a person would choose: multiples of 1, 2 or 5 times a power of
+// ten, at most about `most` of them from `lo` to `hi`. `first` and `step`
+// give the ticks first, first + step, ... up to `hi`.
+struct Ticks {
+  double first = 0, step = 1;
+  std::vector<double> values;
+};
+Ticks nice_ticks(double lo, double hi, int most);
+
+// The SVG image of the curve (800 x 450): a title that names the run
+// (series, casino, table, base unit), the balance axis with its currency,
+// the spin axis ending at the last spin, dashed lines for the starting
+// balance, the goal and the loss limit (the last two when the run is
+// known), the curve, and a caption with the last point. Its parts carry
+// ids (title, curve, goal-line, loss-line, start-line, x-axis, y-axis,
+// y-label, caption) for the programs that read it.
 std::string render_svg(const GraphData& graph);
 
 // What the reports keep of a graph window once the plug-in lets it go.
@@ -42,7 +65,8 @@ class GraphWindow : public orbisk::HostGraph {
   // `args` are LiveGraph's four values (title, series, icon, initial
   // balance); a host error when they are not. `outcome` and `view` (which
   // may be null) must outlive the window.
-  GraphWindow(const orbisk::Value& args, GraphOutcome& outcome, LiveView* view);
+  GraphWindow(const orbisk::Value& args, GraphOutcome& outcome, LiveView* view,
+              std::optional<GraphRun> run = std::nullopt);
 
   // update_graph(series, spins, balances, stake), keep_alive(), run().
   orbisk::Value call(std::string_view op, const orbisk::Value& args) override;

@@ -39,10 +39,14 @@ void Reports::save_balance(const Value& list) {
   append_line(files_.balances(),
               orbisk::to_json_text(balances_entry(files_.run_id(), utc_timestamp(), balances_saved_ + 1, list)));
   ++balances_saved_;
+  saved_[0] = std::move(saved_[1]);
+  saved_[1] = list;
 }
 
 void Reports::save_data(const Value& record) {
-  append_line(files_.history(), orbisk::to_json_text(history_entry(files_.run_id(), utc_timestamp(), record)));
+  summary_ = summarise_ ? summarise_(record) : RunSummary();
+  append_line(files_.history(),
+              orbisk::to_json_text(history_entry(files_.run_id(), utc_timestamp(), record, &summary_)));
   last_record_ = record;
 }
 
@@ -53,7 +57,12 @@ void Reports::send_email(const Value& values, const Value& kwargs) {
   int n = static_cast<int>(emails_.size()) + 1;
   std::filesystem::path file = files_.numbered("outbox", ".eml", n);
   std::string id = file.stem().string() + "@orbisk-sim.invalid";
-  write_atomically(file, summary_email(values, kwargs["from_addr"], rfc5322_date_now(), id));
+  RunSummary summary = summary_;
+  const Value& spins = saved_spins();
+  if (!summary.spins && spins.is_array() && !spins.empty() && spins.back().is_number_integer() &&
+      spins.back().get<std::int64_t>() >= 0)
+    summary.spins = spins.back().get<std::size_t>();  // the curve's last point is the spin count
+  write_atomically(file, summary_email(values, kwargs["from_addr"], rfc5322_date_now(), id, summary));
   emails_.push_back(file);
   if (view_) view_->clear();  // the run has ended: what follows starts on a clean line
 }
@@ -62,7 +71,7 @@ std::unique_ptr<orbisk::HostGraph> Reports::make_graph(const Value& args) {
   graphs_.emplace_back();
   graphs_.back().file = files_.numbered("graphs", ".svg", static_cast<int>(graphs_.size()));
   try {
-    return std::make_unique<GraphWindow>(args, graphs_.back(), view_);
+    return std::make_unique<GraphWindow>(args, graphs_.back(), view_, graph_run_);
   } catch (...) {
     graphs_.pop_back();  // no window was made
     throw;

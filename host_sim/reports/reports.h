@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "orbisk/host.h"
 #include "orbisk/value.h"
 #include "reports/graph.h"
+#include "reports/history.h"
 #include "reports/run_files.h"
 #include "sim_host.h"
 #include "table/live_view.h"
@@ -34,6 +36,14 @@ class Reports {
 
   const RunFiles& files() const { return files_; }
 
+  // Tells the reports what the host knows of the run beyond its record; it
+  // is asked once, when the record is saved. Without it the e-mail takes
+  // the spins from the saved balance curve.
+  using Summarise = std::function<RunSummary(const orbisk::Value& record)>;
+  void set_summarise(Summarise summarise) { summarise_ = std::move(summarise); }
+  // Tells the graph windows made from now on which run they show.
+  void set_graph_run(GraphRun run) { graph_run_ = std::move(run); }
+
   void save_balance(const orbisk::Value& list);
   void save_data(const orbisk::Value& record);
   // `kwargs` must hold from_addr and nothing else.
@@ -43,6 +53,12 @@ class Reports {
   // ---- what the run left behind ----
   const std::optional<orbisk::Value>& last_record() const { return last_record_; }
   int balances_saved() const { return balances_saved_; }
+  // The lists of the last two save_balance calls (a live run's spin indices
+  // and balances), null when not saved.
+  const orbisk::Value& saved_spins() const { return saved_[0]; }
+  const orbisk::Value& saved_balances() const { return saved_[1]; }
+  // What the history and the e-mail added to the record.
+  const RunSummary& summary() const { return summary_; }
   const std::vector<std::filesystem::path>& emails() const { return emails_; }
   const std::deque<GraphOutcome>& graphs() const { return graphs_; }
 
@@ -50,6 +66,10 @@ class Reports {
   RunFiles files_;
   LiveView* view_;
   int balances_saved_ = 0;
+  orbisk::Value saved_[2];
+  Summarise summarise_;
+  RunSummary summary_;
+  std::optional<GraphRun> graph_run_;
   std::optional<orbisk::Value> last_record_;
   std::vector<std::filesystem::path> emails_;
   std::deque<GraphOutcome> graphs_;  // stable: each window holds its own

@@ -189,6 +189,14 @@ void Table::put_chip(const std::string& what, bool on_dozen, int target) {
 
 void Table::click_on_twelve(const Value& dozen) {
   std::optional<int> d = whole_in(dozen, 1, Layout::kDozens);
+  if (!d && dozen.is_number() && !dozen.is_boolean()) {
+    // The screen position of a dozen that does not exist lies beside the
+    // table: the click lands there and puts nothing down.
+    ++clicks_beside_;
+    notice("click_on_twelve(" + orbisk::to_json_text(dozen) +
+           "): there is no such dozen, the click lands beside the table and places nothing");
+    return;
+  }
   if (!d)
     throw orbisk::Error::host("click_on_twelve: there is no dozen " + orbisk::describe(dozen) +
                               " on the table (the dozens are 1, 2 and 3)");

@@ -90,6 +90,9 @@ class Table {
   // first_disagreement).
   void click_at_base_unit(const orbisk::Value& chip, const orbisk::Value& balance,
                           const orbisk::Value& initial_balance);
+  // A dozen other than 1, 2 or 3 (a custom run with an unset dozen passes
+  // -1) is a click beside the table: nothing is placed and the table says
+  // so. A dozen that is not a number is a host error.
   void click_on_twelve(const orbisk::Value& dozen);
   void click_on_number(const orbisk::Value& number);
   void click_at_repeat();
@@ -103,6 +106,7 @@ class Table {
   const std::vector<SpinRecord>& spins() const { return spins_; }
   const std::optional<Disagreement>& first_disagreement() const { return disagreement_; }
   std::int64_t clicks() const { return clicks_; }
+  std::int64_t clicks_beside() const { return clicks_beside_; }  // on dozens that do not exist
   bool muted() const { return muted_; }
   int prompts_spoken() const { return prompts_spoken_; }
   double now() { return clock_.now(); }
@@ -128,6 +132,7 @@ class Table {
   bool muted_ = false;
   int prompts_spoken_ = 0;
   std::int64_t clicks_ = 0;
+  std::int64_t clicks_beside_ = 0;
 
   bool dealing_ = false;       // the first window opened at the first can_I_bet
   double first_open_ = 0;
