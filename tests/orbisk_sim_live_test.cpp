@@ -1,6 +1,7 @@
 // orbisk-sim live, and a live run through orbisk-sim call, end to end: what
 // a user types, what comes back, and what the run leaves in the data folder.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -323,6 +324,160 @@ TEST_F(OrbiskSimLive, TheSettingsFilePlaysTheFormsTableAndShowsWhatItRead) {
   EXPECT_EQ(lines_of(random.out).at(1),
             "settings: Drovik Random, two dozens that the run draws, with their 24 numbers in an order it draws "
             "(from the host's settings file " + file.string() + ")");
+}
+
+// The inputs that the host can check are checked before anything is
+// played or recorded; a bad one is wrong use, named in the message.
+TEST_F(OrbiskSimLive, InputsAreCheckedBeforeTheRunIsPlayed) {
+  fs::path file = dir_ / "a-file";
+  { std::ofstream(file) << "x"; }
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"live", "--email", "not an email"}, "--email: 'not an email' is not one e-mail address\n"},
+      {{"live", "--email", std::string(250, 'a') + "@b.cd"},
+       "--email: '" + std::string(250, 'a') + "@b.cd' is 255 characters long, longer than an e-mail address can be "
+                                               "(254)\n"},
+      {{"--data-dir", (file / "data").string(), "live"},
+       "--data-dir: cannot create the folder " + (file / "data").string() + ": Not a directory\n"},
+      {{"--data-dir", file.string(), "live"},
+       "--data-dir: cannot create the folder " + file.string() + ": Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (args[0] != "--data-dir") args.insert(args.begin(), {"--data-dir", (dir_ / "data").string()});
+    CommandResult r = run_sim(args, {"APPDATA=" + (dir_ / "appdata").string()});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find("Run with --help")), c.message);
+    EXPECT_EQ(r.out, "") << "nothing was played";
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "history.jsonl"));
+  }
+}
+
+// Why the run stopped, in live's output, in the history and in the e-mail.
+TEST_F(OrbiskSimLive, TheRunSaysWhyItStopped) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string outcome, reason;
+  };
+  const Case cases[] = {
+      {{"--wheel", "20,5,35", "live", "--goal", "100", "--max-loss", "1000"},
+       "Won after 3 spins, final balance 230",
+       "it reached the goal: the balance 230 is at least 200 (100 plus the goal of 100)"},
+      // Lost above the starting balance: two lost spins whose dozens paid.
+      {{"--wheel", "35,5,5", "live", "--goal", "100", "--max-loss", "100"},
+       "Lost after 3 spins, final balance 101",
+       "the next stake (144) no longer fits above the loss limit: 101 - 144 = -43 is below 0 (100 minus the loss "
+       "limit of 100)"},
+      {{"--wheel", "20", "live", "--max-loss", "30"}, "Lost after 1 spin, final balance 88",
+       "the next stake (28) no longer fits above the loss limit: 88 - 28 = 60 is below 70 (100 minus the loss limit "
+       "of 30)"},
+      {{"live", "--max-loss", "10"}, "Tied after 0 spins, final balance 100",
+       "the balance is where it started, and the next stake (12) no longer fits above the loss limit: 100 - 12 = 88 "
+       "is below 90 (100 minus the loss limit of 10)"},
+      {{"--wheel", "20,20,20,20,20", "--limits", "1000,2000,3000,4000,5000,100", "live", "--goal", "100",
+        "--max-loss", "2000"},
+       "Table Limit after 5 spins, final balance -468",
+       "the next dozen stake (160) would exceed the table's dozen limit of 100"},
+      {{"--wheel", "20,20", "--limits", "2,2000,3000,4000,5000,10000", "live", "--max-loss", "1000"},
+       "Table Limit after 2 spins, final balance 60",
+       "the next straight-up stake (4) would exceed the table's straight-up limit of 2"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "outbox");
+    fs::remove(dir_ / "history.jsonl");
+    CommandResult r = sim(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(after(r.out, "outcome: ", " (booked"), c.outcome) << r.out;
+    EXPECT_EQ(after(r.out, "why it stopped: "), c.reason) << r.out;
+    Value entry = orbisk::from_json_text(lines_of(read_all(dir_ / "history.jsonl")).at(0));
+    EXPECT_EQ(entry["reason"], Value(c.reason));
+    EXPECT_EQ(entry["spins"], Value(std::stoi(c.outcome.substr(c.outcome.find(" after ") + 7))));
+    EXPECT_TRUE(entry["max_loss"].is_number());
+    std::string mail = read_all(fs::directory_iterator(dir_ / "outbox")->path());
+    std::string why = c.reason;
+    why[0] = static_cast<char>(std::toupper(why[0]));
+    EXPECT_NE(mail.find("\r\nWhy it stopped:   " + why + ".\r\n"), std::string::npos) << mail;
+  }
+}
+
+TEST_F(OrbiskSimLive, TheTraceShowsTheOperationThatFailedWithItsError) {
+  fs::path trace_file = dir_ / "trace.jsonl";
+  CommandResult r = sim({"--wheel", "20", "--trace", trace_file.string(), "live", "--max-loss", "1000"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "host error: wheel script exhausted\n");
+  std::vector<std::string> lines = lines_of(read_all(trace_file));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), R"({"op":"result_check","args":["Demo","Table 1",1],"error":"host error: wheel script exhausted"})");
+
+  CommandResult p = sim({"--wheel", "20,5", "--trace", trace_file.string(), "percentage", "1", "100", "50", "100"});
+  EXPECT_EQ(p.status, 1);
+  lines = lines_of(read_all(trace_file));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), R"({"op":"spin_wheel","args":[],"error":"host error: wheel script exhausted"})");
+}
+
+TEST_F(OrbiskSimLive, ATraceThatCannotBeWrittenEndsTheRunWithAClearError) {
+  CommandResult r = sim({"--trace", "/dev/full", "live"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "file error: cannot write the trace file /dev/full: No space left on device\n");
+  EXPECT_EQ(after(r.out, "outcome: "), "") << "the run ended at the first line it could not trace";
+}
+
+// A small file system that fills up while the run is traced: the run ends
+// with the error, and the trace holds whole lines up to that point.
+TEST_F(OrbiskSimLive, ATraceOnAFullDiskIsReportedAndEndsWithWholeLines) {
+  fs::path disk = dir_ / "disk";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  struct Unmount {
+    fs::path dir;
+    ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  { std::ofstream(disk / "filler", std::ios::binary) << std::string(56 * 1024, 'x'); }
+  fs::path trace_file = disk / "trace.jsonl";
+  CommandResult r = sim({"--seed", "5", "--trace", trace_file.string(), "live", "--goal", "1000", "--max-loss",
+                         "100000"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.err, "file error: cannot write the trace file " + trace_file.string() + ": No space left on device\n");
+  std::string text = read_all(trace_file);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  for (const std::string& line : lines_of(text)) EXPECT_NO_THROW(orbisk::from_json_text(line)) << line;
+}
+
+// A custom run whose first dozen is unset clicks on dozen -1: the table
+// takes it as a click beside it, the trace shows it, and the run goes on
+// until its first lost spin tests that dozen.
+TEST_F(OrbiskSimLive, ACustomRunWithAnUnsetDozenPlaysUntilALostSpinTestsIt) {
+  fs::path file = dir_ / "appdata" / "Quillfen_Roulette" / "form_data.txt";
+  fs::create_directories(file.parent_path());
+  {
+    std::ofstream(file) << R"({"option_menu_drovik_style":"Drovik Custom","drovik_first_dozen_bet":"",)"
+                           R"("drovik_second_dozen_bet":"2","drovik_number_1":"13","drovik_number_2":"14"})";
+  }
+  fs::path trace_file = dir_ / "trace.jsonl";
+  CommandResult r = sim({"--wheel", "20", "--trace", trace_file.string(), "live", "--settings-file", "--goal", "100"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.err, "type error: get_numbers(-1) gave no value: no dozen list to look for the result in\n");
+  EXPECT_EQ(lines_of(r.out).at(1), "settings: Drovik Custom, dozens -1 (unset) and 2, numbers [13,14] (from the "
+                                   "host's settings file " + file.string() + ")");
+  EXPECT_NE(r.out.find("(click_on_twelve(-1): there is no such dozen, the click lands beside the table and places "
+                       "nothing)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(after(r.out, "spin 1: "), "result 20, stake 7, level 1, table balance 108")
+      << "the spin was played with the chips that went down: dozen 2 paid";
+  std::vector<std::string> trace_lines = lines_of(read_all(trace_file));
+  int beside = 0;
+  for (const std::string& line : trace_lines)
+    beside += line == R"({"op":"click_on_twelve","args":["Demo","Table 1",-1]})";
+  ASSERT_FALSE(trace_lines.empty());
+  EXPECT_EQ(trace_lines.back(), R"({"op":"result_check","args":["Demo","Table 1",1],"result":20})");
+  EXPECT_EQ(beside, 1);
 }
 
 }  // namespace
