@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "simulation/exact_percentage.h"
 #include "simulation/simulator.h"
 #include "simulation/spin_step.h"
+#include "support/expect_error.h"
 #include "support/fake_host.h"
 #include "wheel.h"
 
@@ -620,28 +622,105 @@ TEST_F(SimulatorTest, StakesOfNothingFailBeforeTheFirstSpin) {
   EXPECT_EQ(run(0.002, 1, 5, 0.5), "no");
 }
 
+// ---- frozen runs: balances that no stake can change ----
+
+// The mean spins a fair wheel takes from level 0 to `losses` losses in a
+// row when every hit resets: E(n) = (E(n-1) + 1) / P(a loss at level n-1).
+double mean_spins_to_lose_in_a_row(int losses) {
+  double mean = 0;
+  for (int level = 0; level < losses; ++level) {
+    const int covered = std::min(2 * (level + 1), 24);
+    mean = (mean + 1) / ((37.0 - covered) / 37.0);
+  }
+  return mean;
+}
+
 TEST_F(SimulatorTest, NearTheLargestDoubleNothingHangs) {
   // The goal is out of reach of a balance that no stake can change.
   EXPECT_EQ(run(1, 1.7e308, 1, 1), "yes");
   EXPECT_EQ(host_.spins_drawn, 0);
-  host_.record_spins = false;
-  host_.spin_source = [] { return std::int64_t{0}; };
-  try {
-    run(1, 1.7e308, 1e308, 1);
-    FAIL() << "no error";
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
-    EXPECT_STREQ(e.what(),
-                 "the run cannot end: its balance of 1.7e+308 has not changed in 1000000 spins, its "
-                 "stakes being too small beside it");
-  }
-  EXPECT_EQ(host_.spins_drawn, kMaxIdleSpins);
   // Stakes that still count against such a balance play as usual.
-  host_.spins_drawn = 0;
   host_.limits = std::vector<double>(6, kInf);
   host_.spin_source = [] { return std::int64_t{14}; };
   EXPECT_EQ(run(1e300, 1.7e308, 1e308, 1e308), "no");
   EXPECT_GT(host_.spins_drawn, 1);
+}
+
+// Seed 2 of orbisk-sim's wheel (--seed 2 --limits 5242.88,2000,3000,4000,
+// 5000,1e9): no stake changes a balance of 1e30, and the run ends on the
+// straight-up limit of 5242.88 = 0.01 * 2^19 once it loses 20 spins in a
+// row, which a fair wheel gives after 6.7 million spins on average.
+TEST_F(SimulatorTest, AFrozenRunWithinReachPlaysToItsEnd) {
+  host_.record_spins = false;
+  host_.limits = {5242.88, 2000, 3000, 4000, 5000, 1e9};
+  orbisk_sim::Wheel wheel(2);
+  host_.spin_source = [&] { return wheel.draw(); };
+  EXPECT_EQ(run(0.01, 1e30, 1e15, 1e30), "no");
+  EXPECT_GT(host_.spins_drawn, 1000000);  // beyond where it was refused before
+
+  auto p = params(0.01, 1e30, 1e15, 1e30);
+  const RunLimits limits = make_run_limits(*p, 5242.88, 1e9);
+  const FrozenOutlook outlook = frozen_outlook(start_state(*p), *p, limits);
+  EXPECT_EQ(outlook.exit_level, 20);
+  EXPECT_NEAR(outlook.mean_spins, mean_spins_to_lose_in_a_row(20), 1e-9 * outlook.mean_spins);
+  EXPECT_NEAR(outlook.mean_spins, 6.75e6, 0.01e6);
+  EXPECT_GE(outlook.worst_mean_spins, outlook.mean_spins);
+  EXPECT_LE(outlook.worst_mean_spins, 2 * outlook.mean_spins);
+}
+
+// Without table limits the same run climbs to 46 losses in a row before a
+// stake moves its balance: about 4e18 spins of a fair wheel. Refused as soon
+// as the run has stayed frozen long enough to be looked at.
+TEST_F(SimulatorTest, AFrozenRunOutOfReachIsRefused) {
+  host_.record_spins = false;
+  orbisk_sim::Wheel wheel(2);
+  host_.spin_source = [&] { return wheel.draw(); };
+  for (double limit : {kInf, 1e308}) {
+    host_.limits = std::vector<double>(6, limit);
+    host_.spins_drawn = 0;
+    testing::expect_error([&] { run(0.01, 1e30, 1e15, 1e30); }, orbisk::ErrorKind::kInvalidValue,
+                          "the run cannot end in practice: its balance of 1e+30 stays as it is, whatever the "
+                          "outcomes, until 46 losses in a row, which a fair wheel gives after about 4.4e+18 "
+                          "spins on average, beyond the 1e+08 spins a run is given");
+    EXPECT_EQ(host_.spins_drawn, kIdleSpinsBeforeOutlook);
+  }
+  // Near the largest double the dozen limit of 1e9 ends it, but only after
+  // 28 losses in a row (5 * 2^28 > 1e9): also beyond reach.
+  host_.limits = std::vector<double>(6, 1e9);
+  host_.spins_drawn = 0;
+  testing::expect_error([&] { run(1, 1.7e308, 1e308, 1); }, orbisk::ErrorKind::kInvalidValue,
+                        "the run cannot end in practice: its balance of 1.7e+308 stays as it is, whatever the "
+                        "outcomes, until 28 losses in a row, which a fair wheel gives after about 2.9e+10 "
+                        "spins on average, beyond the 1e+08 spins a run is given");
+  EXPECT_EQ(host_.spins_drawn, kIdleSpinsBeforeOutlook);
+}
+
+// A frozen run within reach that a wheel never gets out (always 0: every
+// spin a hit that resets) is refused once it has stayed frozen far longer
+// than a fair wheel would keep it so; with a fair wheel it ends.
+TEST_F(SimulatorTest, AFrozenRunThatTheWheelNeverGetsOutIsRefused) {
+  host_.record_spins = false;
+  host_.limits = {4, 1e9, 1e9, 1e9, 1e9, 1e9};  // straight-up stakes 1, 2, 4: three levels
+  auto p = params(1, 1.7e308, 1e308, 1);
+  const FrozenOutlook outlook = frozen_outlook(start_state(*p), *p, make_run_limits(*p, 4, 1e9));
+  EXPECT_EQ(outlook.exit_level, 3);
+  EXPECT_NEAR(outlook.mean_spins, mean_spins_to_lose_in_a_row(3), 1e-12);
+  const std::int64_t limit = idle_spin_limit(outlook);
+  EXPECT_EQ(limit, static_cast<std::int64_t>(kIdleMargin * (outlook.worst_mean_spins + 1)));
+
+  host_.spin_source = [] { return std::int64_t{0}; };
+  testing::expect_error([&] { run(1, 1.7e308, 1e308, 1); }, orbisk::ErrorKind::kInvalidValue,
+                        "the run cannot end: its balance of 1.7e+308 has not changed in " + std::to_string(limit) +
+                            " spins, where a fair wheel ends the run or moves its balance within " +
+                            (std::ostringstream() << std::setprecision(2) << outlook.worst_mean_spins).str() +
+                            " spins on average");
+  EXPECT_EQ(host_.spins_drawn, limit);
+
+  orbisk_sim::Wheel wheel(7);
+  host_.spin_source = [&] { return wheel.draw(); };
+  host_.spins_drawn = 0;
+  EXPECT_EQ(run(1, 1.7e308, 1e308, 1), "no");  // ended on the table limit
+  EXPECT_GE(host_.spins_drawn, 3);
 }
 
 // ---- the success percentage ----

@@ -2,8 +2,13 @@
 
 #include <bit>
 #include <cmath>
+#include <algorithm>
+#include <array>
+#include <iomanip>
 #include <iostream>
+#include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "arithmetic/number.h"
@@ -13,11 +18,11 @@
 namespace drovik {
 namespace {
 
-// Takes the balance alone: the state stays in registers.
-[[noreturn]] void fail_idle(double balance) {
-  throw orbisk::Error::invalid_value("the run cannot end: its balance of " + amount_text(balance) +
-                                     " has not changed in " + std::to_string(kMaxIdleSpins) +
-                                     " spins, its stakes being too small beside it");
+// A count of spins for a message: two digits, as in 6.8e+06.
+std::string spins_text(double spins) {
+  std::ostringstream text;
+  text << std::setprecision(2) << spins;
+  return text.str();
 }
 
 std::unique_ptr<SimParams> params_from_args(const orbisk::Value& base_unit,
@@ -64,6 +69,87 @@ RunLimits sim_table_limits(HostServices& host, const SimParams& p, const RunLimi
     limits.playable = -1;
   update_table_limits(host, p, limits);
   return limits;
+}
+
+namespace {
+
+// Where the spins of a frozen run at one level lead, on a fair wheel.
+struct LevelMoves {
+  bool exit = false;  // the run ends here, or a spin may change its balance or reference
+  double reset = 0, stay = 0, climb = 0;  // the shares of the 37 outcomes, when not exit
+};
+
+bool same_balance_and_reference(const SimState& a, const SimState& b) {
+  return a.balance == b.balance && a.reference_cents == b.reference_cents && a.far_reference == b.far_reference;
+}
+
+LevelMoves level_moves(const SimState& s, std::int64_t level, const SimParams& p, const RunLimits& limits) {
+  LevelMoves m;
+  SimState at = s;
+  at.losses = level;
+  if (!continues(at, p, limits)) {
+    m.exit = true;
+    return m;
+  }
+  std::array<int, 4> outcomes{};
+  for (int o = 0; o <= 36; ++o) ++outcomes[outcome_class(o, p.levels[level])];
+  for (int c = 0; c < 4; ++c) {
+    if (outcomes[c] == 0) continue;
+    const SimState next = detail::advanced_in_doubles(at, static_cast<OutcomeClass>(c), p);
+    if (!same_balance_and_reference(next, at)) {
+      m.exit = true;
+      return m;
+    }
+    const double share = outcomes[c] / 37.0;
+    if (next.losses == level + 1)
+      m.climb += share;
+    else if (next.losses == 0)
+      m.reset += share;
+    else
+      m.stay += share;
+  }
+  return m;
+}
+
+}  // namespace
+
+FrozenOutlook frozen_outlook(const SimState& s, const SimParams& p, const RunLimits& limits) {
+  FrozenOutlook out;
+  std::int64_t top = s.losses;
+  while (!level_moves(s, top, p, limits).exit) ++top;  // at the latest at lim.playable
+  out.exit_level = top;
+  // The mean spins T(l) from level l to an exit level, as
+  // T(l) = a(l) + (1 - r(l)) * T(0): a(l) the mean spins and r(l) the chance
+  // of getting there before a reset, worked out from the top down:
+  //   T(l) = 1 + reset * T(0) + stay * T(l) + climb * T(l + 1).
+  // r is a product of chances, so that it is exact where 1 - r is not.
+  double a = 0, r = 1, a_own = 0, r_own = 1, a_most = 0;
+  for (std::int64_t level = top - 1; level >= 0; --level) {
+    const LevelMoves m = level_moves(s, level, p, limits);
+    if (m.exit) {
+      a = 0;
+      r = 1;
+    } else {
+      a = (1 + m.climb * a) / (1 - m.stay);
+      r = m.climb * r / (1 - m.stay);
+    }
+    if (level == s.losses) {
+      a_own = a;
+      r_own = r;
+    }
+    a_most = std::max(a_most, a);
+  }
+  // Level 0 is the last one worked out: a and r are its own.
+  const double from_level_zero = top == 0 ? 0 : a / r;
+  out.mean_spins = a_own + (1 - r_own) * from_level_zero;
+  out.worst_mean_spins = a_most + from_level_zero;
+  return out;
+}
+
+std::int64_t idle_spin_limit(const FrozenOutlook& outlook) {
+  const double limit = kIdleMargin * (outlook.worst_mean_spins + 1);
+  constexpr double kMost = 0x1p62;
+  return limit < kMost ? static_cast<std::int64_t>(limit) : static_cast<std::int64_t>(kMost);
 }
 
 void check_stakes(const SimParams& p) {
@@ -146,34 +232,66 @@ struct CentsRuns {
   return {frame.played, frame.successes, unsettled};
 }
 
-// Plays one spin in the general way (any state). `idle` counts the spins in
-// a row that left an untracked balance and its reference unchanged.
+// The frozen spins in a row of a run, and when to look at them again.
+struct IdleWatch {
+  std::int64_t spins = 0;
+  std::int64_t limit = kIdleSpinsBeforeOutlook;
+  double worst_mean_spins = -1;  // of the outlook, once it was worked out
+};
+
+// Works out the outlook of a run that has stayed frozen for
+// kIdleSpinsBeforeOutlook spins, and refuses it when it cannot end in
+// practice; or refuses a run that stayed frozen for the limit its outlook
+// set. Cold: not inlined into the spin loop.
+[[gnu::noinline]] void look_at_idle_run(const SimState& s, const SimParams& p, const RunLimits& limits,
+                                        IdleWatch& idle) {
+  if (idle.worst_mean_spins < 0) {
+    const FrozenOutlook outlook = frozen_outlook(s, p, limits);
+    if (!(outlook.mean_spins <= kMaxMeanSpins))
+      throw orbisk::Error::invalid_value(
+          "the run cannot end in practice: its balance of " + amount_text(s.balance) +
+          " stays as it is, whatever the outcomes, until " + std::to_string(outlook.exit_level) +
+          " losses in a row, which a fair wheel gives after about " + spins_text(outlook.mean_spins) +
+          " spins on average, beyond the " + spins_text(kMaxMeanSpins) + " spins a run is given");
+    idle.worst_mean_spins = outlook.worst_mean_spins;
+    idle.limit = std::max(idle.spins + 1, idle_spin_limit(outlook));
+    return;
+  }
+  throw orbisk::Error::invalid_value("the run cannot end: its balance of " + amount_text(s.balance) +
+                                     " has not changed in " + std::to_string(idle.spins) +
+                                     " spins, where a fair wheel ends the run or moves its balance within " +
+                                     spins_text(idle.worst_mean_spins) + " spins on average");
+}
+
+// Plays one spin in the general way (any state), watching for a run that
+// its stakes can no longer move.
 [[gnu::always_inline]] inline void play_general_spin(HostServices& host, const SimParams& p,
-                                                     SimState& s, std::int64_t& idle) {
+                                                     const RunLimits& limits, SimState& s, IdleWatch& idle) {
   const double balance = s.balance, far_reference = s.far_reference;
   const std::int64_t reference_cents = s.reference_cents;
   advance(s, host.spin_wheel(), p);
   if (tracked(s)) {
-    idle = 0;
+    idle = IdleWatch();
   } else if (s.balance == balance && s.reference_cents == reference_cents &&
              s.far_reference == far_reference) {
     // Only far beyond the cents domain can a balance stop changing.
-    if (++idle >= kMaxIdleSpins) fail_idle(s.balance);
+    if (++idle.spins >= idle.limit && continues(s, p, limits)) [[unlikely]]
+      look_at_idle_run(s, p, limits, idle);
   } else {
-    idle = 0;
+    idle = IdleWatch();
   }
 }
 
 // The rest of a run from s, which goes on, in cents wherever the cents
 // tests decide.
 bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, SimState s) {
-  std::int64_t idle = 0;
+  IdleWatch idle;
   do {
     if (cents_run_can_start(s, p)) {
       s = settle(play_cents_spins(host, limits.rows_end, cents_run_of(s, p)), s, p);
-      idle = 0;
+      idle = IdleWatch();
     } else {
-      play_general_spin(host, p, s, idle);
+      play_general_spin(host, p, limits, s, idle);
     }
   } while (continues(s, p, limits));
   return succeeded(s, p);

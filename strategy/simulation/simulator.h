@@ -18,9 +18,47 @@ namespace drovik {
 // The number of runs behind a success percentage.
 inline constexpr int kRepetitions = 10000;
 
-// A run whose balance and reference stay unchanged for this many spins in a
-// row can no longer end (its stakes vanish beside a huge balance).
-inline constexpr std::int64_t kMaxIdleSpins = 1000000;
+// A run can come to a balance that its stakes cannot change: stakes below
+// half of the last digit of a balance far beyond 2^36 are lost in its
+// rounding.
+// Spin after spin then leaves the balance and the reference as they were
+// (the run is "frozen"), and only a climb through enough losses in a row,
+// to a level that ends the run (a table or loss limit) or whose stakes do
+// change the balance, gets it out. The chance of that climb falls about
+// threefold with every level (13 to 35 outcomes of 37 are losses), so some
+// frozen runs end after a few spins and some never in practice.
+//
+// After kIdleSpinsBeforeOutlook frozen spins in a row, the run works out
+// what a fair wheel would make of it (frozen_outlook): the mean number of
+// spins until it reaches such a level. It is refused when that mean exceeds
+// kMaxMeanSpins, the spins a run is given (a few seconds: a frozen spin
+// takes about 30 ns here), and otherwise plays on. A wheel that keeps giving
+// outcomes that cannot get it out (always 0, say) is caught by the count: a
+// run is refused once it has stayed frozen for kIdleMargin * (worst mean +
+// 1) spins. A fair wheel keeps it so with a chance below 2^-64: within twice
+// the worst mean it reaches such a level with a chance of one half at least,
+// and then ends or moves within one spin with a chance of 1/37 at least.
+inline constexpr std::int64_t kIdleSpinsBeforeOutlook = 1000;
+inline constexpr double kMaxMeanSpins = 1e8;
+inline constexpr double kIdleMargin = 8192;
+
+// What a fair wheel makes of a frozen run, from the chain of its levels:
+// from each level a spin resets to level 0, stays or climbs one level, all
+// without changing the balance or the reference, up to the first level at
+// which the run ends or a spin may change them.
+struct FrozenOutlook {
+  std::int64_t exit_level = 0;  // the first such level from the run's own level on
+  double mean_spins = 0;        // spins until such a level, on average, from the run's state
+  // The same from the level of the stretch that takes longest, or more.
+  double worst_mean_spins = 0;
+};
+
+// The outlook of a run in state s, on a fair wheel. REQUIRES:
+// continues(s, p, limits).
+FrozenOutlook frozen_outlook(const SimState& s, const SimParams& p, const RunLimits& limits);
+
+// The frozen spins in a row after which a run with this outlook is refused.
+std::int64_t idle_spin_limit(const FrozenOutlook& outlook);
 
 // Takes a money argument as a double. Throws a type error naming `name` for
 // anything but a number (true/false count as 1/0).
@@ -38,7 +76,7 @@ void check_stakes(const SimParams& p);
 // Plays one whole run and returns true when it reached its goal. No heap
 // allocation. Throws the host's failures unchanged, an index error when
 // max_bets gives fewer than six limits, and the errors of check_stakes and
-// of a run that can no longer end (kMaxIdleSpins).
+// of a frozen run that cannot end (kMaxMeanSpins, idle_spin_limit).
 bool play_run(HostServices& host, const SimParams& p);
 
 // The same, for one of many runs: `limits` holds the last run's limits
