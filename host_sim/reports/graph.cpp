@@ -13,7 +13,7 @@ namespace {
 using orbisk::Value;
 
 constexpr double kWidth = 800, kHeight = 450;
-constexpr double kLeft = 84, kRight = 28, kTop = 76, kBottom = 78;
+constexpr double kLeft = 84, kRight = 124, kTop = 76, kBottom = 78;
 constexpr std::size_t kTitleChars = 64;  // an 18 px title of this many letters fits the width
 
 std::string xml_escaped(const std::string& text) {
@@ -83,12 +83,11 @@ Scale y_scale(const GraphData& g, Ticks& ticks) {
     hi = std::max({hi, loss_floor(g), goal_line(g)});
   }
   if (hi <= lo) lo -= 1, hi += 1;
-  ticks = nice_ticks(lo, hi, 6);
-  double first = ticks.first, last = ticks.values.empty() ? hi : ticks.values.back();
-  if (first > lo) first -= ticks.step;
-  if (last < hi) last += ticks.step;
-  ticks = nice_ticks(first, last, 6);
-  return {first, last, kHeight - kBottom, kTop};
+  // A little room beyond the extremes, so that no line lies on the axis;
+  // the ticks are the round values inside.
+  double pad = (hi - lo) * 0.04;
+  ticks = nice_ticks(lo - pad, hi + pad, 8);
+  return {lo - pad, hi + pad, kHeight - kBottom, kTop};
 }
 
 // The spin axis, from the first spin to the last: the run ends where the
@@ -128,7 +127,10 @@ std::string y_axis(const Scale& ys, const Ticks& ticks, const GraphData& g) {
 std::string x_axis(const Scale& xs, const Scale& ys) {
   std::string s = "<g id=\"x-axis\">\n" + line(kLeft, ys.from, kWidth - kRight, ys.from, "stroke=\"#57606a\"");
   Ticks ticks = nice_ticks(xs.lo, xs.hi, 10);
-  if (ticks.step < 1) ticks = nice_ticks(xs.lo, xs.hi, static_cast<int>(xs.hi - xs.lo));  // whole spins only
+  if (ticks.step < 1) {  // whole spins only
+    ticks = Ticks{std::ceil(xs.lo), 1, {}};
+    for (double v = ticks.first; v <= xs.hi; ++v) ticks.values.push_back(v);
+  }
   std::vector<double> values = ticks.values;
   // The axis ends where the run ends: its last spin is marked, unless a tick
   // stands close by.
@@ -140,26 +142,37 @@ std::string x_axis(const Scale& xs, const Scale& ys) {
   return s + "</g>\n";
 }
 
-// A dashed level line across the plot with its label above it (or below,
-// for the loss limit, so that it keeps clear of the lines above it).
-std::string level_line(const std::string& id, double y, const std::string& colour, const std::string& text,
-                       bool label_below, bool label_left) {
-  double x = label_left ? kLeft + 6 : kWidth - kRight - 6;
-  return line(kLeft, y, kWidth - kRight, y,
-              "id=\"" + id + "-line\" stroke=\"" + colour + "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"") +
-         label(x, label_below ? y + 15 : y - 6, label_left ? "start" : "end", text,
-               "id=\"" + id + "-label\" fill=\"" + colour + "\"");
-}
+// A dashed level line across the plot: the starting balance, the goal, the
+// loss limit.
+struct Level {
+  std::string id, colour, text;
+  double y;
+};
 
+// The lines, with their labels in the margin beside the plot's right end,
+// moved apart where lines lie too close for their labels.
 std::string level_lines(const GraphData& g, const Scale& ys) {
-  std::string s = level_line("start", ys.at(g.initial_balance), "#6e7781", "start " + num(g.initial_balance),
-                             false, true);
+  std::vector<Level> levels = {{"start", "#6e7781", "start " + num(g.initial_balance), ys.at(g.initial_balance)}};
   if (g.run) {
-    s += level_line("goal", ys.at(goal_line(g)), "#1a7f37",
-                    "goal " + num(goal_line(g)) + " (+" + num(g.run->goal) + ")", false, false);
-    s += level_line("loss", ys.at(loss_floor(g)), "#cf222e",
-                    "loss limit " + num(loss_floor(g)) + " (-" + num(g.run->max_loss) + ")", true, false);
+    levels.push_back({"goal", "#1a7f37", "goal " + num(goal_line(g)), ys.at(goal_line(g))});
+    levels.push_back({"loss", "#cf222e", "loss limit " + num(loss_floor(g)), ys.at(loss_floor(g))});
   }
+  std::string s;
+  for (const Level& l : levels)
+    s += line(kLeft, l.y, kWidth - kRight, l.y,
+              "id=\"" + l.id + "-line\" stroke=\"" + l.colour + "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"");
+  std::sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) { return a.y < b.y; });
+  constexpr double kGap = 14;
+  std::vector<double> at;
+  for (const Level& l : levels) at.push_back(at.empty() ? l.y : std::max(l.y, at.back() + kGap));
+  double over = at.back() - (kHeight - kBottom);  // keep the lowest above the spin axis's labels
+  for (std::size_t i = at.size(); over > 0 && i-- > 0;) {
+    at[i] -= over;
+    over = i > 0 ? at[i - 1] + kGap - at[i] : 0;
+  }
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    s += label(kWidth - kRight + 8, at[i] + 4, "start", levels[i].text,
+               "id=\"" + levels[i].id + "-label\" fill=\"" + levels[i].colour + "\"");
   return s;
 }
 
@@ -169,9 +182,12 @@ std::string curve(const GraphData& g, const Scale& xs, const Scale& ys) {
     points += (i ? " " : "") + num(xs.at(g.spins[i])) + "," + num(ys.at(g.balances[i]));
   std::string s = "<polyline id=\"curve\" fill=\"none\" stroke=\"#0969da\" stroke-width=\"2\" "
                   "stroke-linejoin=\"round\" points=\"" + points + "\"/>\n";
-  if (!g.spins.empty())
-    s += "<circle cx=\"" + num(xs.at(g.spins.back())) + "\" cy=\"" + num(ys.at(g.balances.back())) +
-         "\" r=\"4\" fill=\"#0969da\"/>\n";
+  // A dot on each spin while they are few enough to tell apart, and on the last.
+  bool dots = g.spins.size() <= 60;
+  for (std::size_t i = 0; i < g.spins.size(); ++i)
+    if (dots || i + 1 == g.spins.size())
+      s += "<circle cx=\"" + num(xs.at(g.spins[i])) + "\" cy=\"" + num(ys.at(g.balances[i])) + "\" r=\"" +
+           (i + 1 == g.spins.size() ? "4" : "2.5") + "\" fill=\"#0969da\"/>\n";
   return s;
 }
 
@@ -201,9 +217,14 @@ Ticks nice_ticks(double lo, double hi, int most) {
     t.values.push_back(lo);
     return t;
   }
-  double raw = (hi - lo) / most, power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0, 10.0})
-    if (m * power >= raw * (1 - 1e-9)) {
+  // The smallest step of 1, 2 or 5 times a power of ten that gives at most
+  // `most` ticks.
+  double power = std::pow(10.0, std::floor(std::log10((hi - lo) / most)));
+  auto count = [lo, hi](double step) {
+    return std::floor(hi / step + 1e-9) - std::ceil(lo / step - 1e-9) + 1;
+  };
+  for (double m : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0})
+    if (count(m * power) <= most) {
       t.step = m * power;
       break;
     }
@@ -229,8 +250,8 @@ std::string render_svg(const GraphData& g) {
        xml_escaped(shortened(heading(g), kTitleChars)) + "</text>\n";
   if (g.run)
     s += label(kLeft, 54, "start",
-               g.title + ": goal +" + num(g.run->goal) + ", loss limit -" + num(g.run->max_loss) + ", starting at " +
-                   num(g.initial_balance),
+               g.title + ": starting at " + num(g.initial_balance) + ", goal +" + num(g.run->goal) +
+                   ", loss limit " + num(g.run->max_loss),
                "id=\"subtitle\" fill=\"#57606a\"");
   s += y_axis(ys, y_ticks, g) + x_axis(xs, ys) + level_lines(g, ys) + curve(g, xs, ys);
   s += label(kLeft, kHeight - 10, "start", caption(g), "id=\"caption\" fill=\"#24292f\"");
