@@ -21,6 +21,7 @@
 
 #include <httplib.h>
 
+#include "orbisk/file_write.h"
 #include "orbisk/value.h"
 
 namespace orbisk_sim {
@@ -134,69 +135,12 @@ bool is_form_content_type(const std::string& header) {
   return params.empty() || params == ";charset=utf-8";
 }
 
-fs::path temporary_beside(const fs::path& target) {
-  std::random_device device;
-  return target.parent_path() /
-         ("." + target.filename().string() + ".tmp-" + std::to_string(device()) + std::to_string(device()));
-}
-
-std::runtime_error write_error(const fs::path& target, const std::string& why) {
-  return std::runtime_error("cannot write '" + target.string() + "': " + why);
-}
-
-#ifndef _WIN32
-
-// Replaces `target` by `text` through a temporary beside it that is synced
-// and renamed over it, keeping an existing file's permissions. Throws
-// std::runtime_error and leaves `target` as it was on failure.
+// Replaces `target` by `text` (orbisk::write_file_atomically), creating
+// its folder when missing. Throws and leaves `target` as it was on failure.
 void replace_file(const fs::path& target, const std::string& text) {
   if (target.has_parent_path()) fs::create_directories(target.parent_path());
-  const fs::path temp = temporary_beside(target);
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw write_error(target, std::strerror(errno));
-  bool ok = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    const auto error = write_error(target, std::strerror(errno));
-    ::unlink(temp.c_str());
-    throw error;
-  }
+  orbisk::write_file_atomically(target, text);
 }
-
-#else  // _WIN32: the same steps through the standard library.
-
-void replace_file(const fs::path& target, const std::string& text) {
-  if (target.has_parent_path()) fs::create_directories(target.parent_path());
-  const fs::path temp = temporary_beside(target);
-  std::error_code ec;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      throw write_error(target, "write failed");
-    }
-  }
-  if (fs::exists(target, ec)) fs::permissions(temp, fs::status(target).permissions(), ec);
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw write_error(target, ec.message());
-  }
-}
-
-#endif  // _WIN32
 
 const char* kSavedPage =
     "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Settings saved</title></head>\n"

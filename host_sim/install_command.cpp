@@ -1,6 +1,8 @@
 // orbisk-sim install DIR: loads the form installer with DIR as its bundle
-// folder (so it patches DIR/index.html and DIR/scripts.js) and reports what
-// changed.
+// folder (so it patches DIR/index.html and DIR/scripts.js), reports what
+// became of each file, and exits with status 1 when one of them is not
+// installed.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -22,13 +24,15 @@ std::optional<std::string> snapshot(const std::filesystem::path& path) {
 
 long line_count(const std::string& text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
 
-void report(const std::filesystem::path& path, const std::optional<std::string>& before,
+// One line per file: "patched, 120 -> 168 lines", "unchanged (already
+// installed)" or "not installed, unchanged".
+void report(const std::filesystem::path& path, const std::string& outcome, const std::optional<std::string>& before,
             const std::optional<std::string>& after) {
   std::cout << "orbisk-sim: " << path.string() << ": ";
   if (!before || !after)
-    std::cout << "not readable, unchanged";
+    std::cout << "not readable, " << outcome;
   else if (*before == *after)
-    std::cout << "unchanged";
+    std::cout << (outcome == "not installed" ? "not installed, unchanged" : "unchanged (" + outcome + ")");
   else
     std::cout << "patched, " << line_count(*before) << " -> " << line_count(*after) << " lines";
   std::cout << std::endl;
@@ -38,7 +42,8 @@ void report(const std::filesystem::path& path, const std::optional<std::string>&
 
 void add_install_command(CLI::App& app, HostOptions& options, Runner& runner) {
   auto* cmd = app.add_subcommand("install", "Load the form installer with DIR as its bundle folder: it adds the "
-                                            "strategy to DIR/index.html and DIR/scripts.js");
+                                            "strategy to DIR/index.html and DIR/scripts.js (exit status 1 when "
+                                            "a file could not be installed)");
   auto dir = std::make_shared<std::string>();
   cmd->add_option("DIR", *dir, "The folder holding the host's form page and script")
       ->required()
@@ -50,10 +55,15 @@ void add_install_command(CLI::App& app, HostOptions& options, Runner& runner) {
       std::filesystem::path html = *o.bundle / "index.html", js = *o.bundle / "scripts.js";
       auto html_before = snapshot(html), js_before = snapshot(js);
       Session session(o);
-      session.load("Add_strategy_Drovik");
-      report(html, html_before, snapshot(html));
-      report(js, js_before, snapshot(js));
-      return 0;
+      // The install run happens during the load; the installer keeps how
+      // each file came out of it.
+      const orbisk::Value outcome =
+          session.load("Add_strategy_Drovik").call("install_outcome", orbisk::Value::array());
+      const std::string html_outcome = outcome.value("index.html", "not installed");
+      const std::string js_outcome = outcome.value("scripts.js", "not installed");
+      report(html, html_outcome, html_before, snapshot(html));
+      report(js, js_outcome, js_before, snapshot(js));
+      return html_outcome == "not installed" || js_outcome == "not installed" ? 1 : 0;
     };
   });
 }

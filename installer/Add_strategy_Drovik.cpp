@@ -11,6 +11,12 @@
 //   delete_blocks_from_js_file("scripts.js", ["function addDrovikContainer"]) -> null
 //   code1() .. code4()                                                    -> the install texts
 //   base_path(), file_path_html(), file_path_js()                         -> the paths of the run
+//   install_outcome()  -> {"index.html":"installed","scripts.js":"already installed"}
+//
+// The install run prints its messages and has no result of its own; a host
+// that wants to know whether the form is installed reads install_outcome:
+// for each file "installed", "already installed" or "not installed" (left
+// as it was: unreadable, an anchor missing, or not written).
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -40,6 +46,7 @@ using orbisk::Value;
 
 struct Context {
   std::filesystem::path base;
+  InstallOutcome install;
 };
 
 // The absolute path of this plug-in's own file.
@@ -92,6 +99,12 @@ Value code_entry(Context&, const Args&) {
 Value base_path_entry(Context& c, const Args&) { return c.base.string(); }
 Value file_path_html_entry(Context& c, const Args&) { return file_path_html(c.base).string(); }
 Value file_path_js_entry(Context& c, const Args&) { return file_path_js(c.base).string(); }
+Value install_outcome_entry(Context& c, const Args&) {
+  Value outcome = Value::object();
+  outcome["index.html"] = outcome_name(c.install.page);
+  outcome["scripts.js"] = outcome_name(c.install.script);
+  return outcome;
+}
 
 constexpr auto kInsertAfterLine = static_cast<void (*)(const std::filesystem::path&, std::string_view,
                                                        std::string_view, std::ostream&)>(&add_code_after_line);
@@ -123,6 +136,7 @@ const std::vector<orbisk::EntryPoint<Context>>& entry_points() {
       {"base_path", {}, Binding::kPositionOnly, &base_path_entry},
       {"file_path_html", {}, Binding::kPositionOnly, &file_path_html_entry},
       {"file_path_js", {}, Binding::kPositionOnly, &file_path_js_entry},
+      {"install_outcome", {}, Binding::kPositionOnly, &install_outcome_entry},
   };
   return table;
 }
@@ -136,7 +150,7 @@ void load(const orbisk_host* host, orbisk_plugin* out) {
   auto context = std::make_unique<Context>();
   context->base = base_path(bundle_dir, own_file());
   DiskTextFiles files;
-  run_install(context->base, files, std::cout);
+  context->install = run_install(context->base, files, std::cout);
   std::cout.flush();
   orbisk::export_plugin(
       std::make_unique<orbisk::EntryTable<Context>>("Add_strategy_Drovik", std::move(context), entry_points()), out);

@@ -21,15 +21,42 @@ std::filesystem::path base_path(const std::optional<std::filesystem::path>& bund
 std::filesystem::path file_path_html(const std::filesystem::path& base_dir);
 std::filesystem::path file_path_js(const std::filesystem::path& base_dir);
 
+// How one of the two files came out of an install run.
+enum class FileOutcome {
+  kInstalled,         // it was written with all of its insertions
+  kAlreadyInstalled,  // an earlier run had put all of them there; not written
+  kNotInstalled,      // unreadable, an anchor missing, or not written: left as it was
+};
+
+// "installed", "already installed", "not installed".
+const char* outcome_name(FileOutcome outcome);
+
+struct InstallOutcome {
+  FileOutcome page = FileOutcome::kNotInstalled;
+  FileOutcome script = FileOutcome::kNotInstalled;
+  // True when both files hold all of their insertions.
+  bool complete() const {
+    return page != FileOutcome::kNotInstalled && script != FileOutcome::kNotInstalled;
+  }
+};
+
 // Makes the four insertions in order: the option line and the controls into
 // the page, the wiring call and the script block into the script. Each step
-// prints its own failure on `out` (see line_insertion.h) and the next step
+// prints its own messages on `out` (see line_insertion.h) and the next step
 // runs regardless. A step whose text is already in its file (a run before
 // this one put it there) prints "Code already in file (found 'MARKER').
 // Code not added." and leaves that file alone, so a second run changes
 // nothing.
-void run_install(const std::filesystem::path& base_dir, TextFiles& files,
-                 std::ostream& out = std::cout);
+//
+// Each file's insertions are made in memory and the file is written once,
+// only when all of them are in place: a file comes out either as it was or
+// complete, never with the call to the script's function but without the
+// function. When a file cannot be written, or another insertion into it
+// could not be made, every step that had inserted its text into that file
+// prints "An error occurred: " and why. The messages of one file's steps
+// are printed in step order once that file is done.
+InstallOutcome run_install(const std::filesystem::path& base_dir, TextFiles& files,
+                           std::ostream& out = std::cout);
 
 }  // namespace drovik::installer
 

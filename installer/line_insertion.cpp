@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "orbisk/error.h"
 #include "text_lines.h"
 
 namespace drovik::installer {
@@ -47,28 +46,37 @@ std::optional<std::vector<std::string>> insert_after_anchor(const std::vector<st
   return parts;
 }
 
+Insertion insert_code(std::vector<std::string>& lines, std::string_view code_to_add,
+                      std::string_view target_line, Placement placement,
+                      std::string_view present_marker) {
+  if (auto bad = first_invalid_utf8(code_to_add))
+    return {InsertionResult::kFailed,
+            "An error occurred: cannot encode the text to add as UTF-8: invalid byte at offset " +
+                std::to_string(*bad)};
+  if (!present_marker.empty()) {
+    for (const std::string& line : lines)
+      if (line.find(present_marker) != std::string::npos)
+        return {InsertionResult::kAlreadyThere,
+                "Code already in file (found '" + std::string(present_marker) + "'). Code not added."};
+  }
+  auto parts = insert_after_anchor(lines, code_to_add, target_line, placement);
+  if (!parts)
+    return {InsertionResult::kAnchorMissing,
+            "Target line '" + std::string(target_line) + "' not found in file. Code not added."};
+  std::string text;
+  for (const std::string& part : *parts) text += part;
+  lines = split_lines(text);
+  return {InsertionResult::kInserted, ""};
+}
+
 void add_code(TextFiles& files, const std::filesystem::path& file_path, std::string_view code_to_add,
               std::string_view target_line, Placement placement, std::ostream& out,
               std::string_view present_marker) {
   try {
-    const std::vector<std::string> lines = read_lines(files, file_path);
-    if (auto bad = first_invalid_utf8(code_to_add))
-      throw orbisk::Error::file("cannot encode the text to add as UTF-8: invalid byte at offset " +
-                                std::to_string(*bad));
-    if (!present_marker.empty()) {
-      for (const std::string& line : lines) {
-        if (line.find(present_marker) == std::string::npos) continue;
-        report(out, "Code already in file (found '" + std::string(present_marker) +
-                        "'). Code not added.");
-        return;
-      }
-    }
-    auto parts = insert_after_anchor(lines, code_to_add, target_line, placement);
-    if (!parts) {
-      report(out, "Target line '" + std::string(target_line) + "' not found in file. Code not added.");
-      return;
-    }
-    write_parts(files, file_path, *parts);
+    std::vector<std::string> lines = read_lines(files, file_path);
+    const Insertion done = insert_code(lines, code_to_add, target_line, placement, present_marker);
+    if (done.result != InsertionResult::kInserted) return report(out, done.message);
+    write_parts(files, file_path, lines);
   } catch (const std::exception& e) {
     report(out, std::string("An error occurred: ") + e.what());
   } catch (...) {

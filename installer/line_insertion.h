@@ -37,6 +37,30 @@ std::optional<std::vector<std::string>> insert_after_anchor(const std::vector<st
                                                            std::string_view target_line,
                                                            Placement placement);
 
+// What one insertion made in memory did.
+enum class InsertionResult {
+  kInserted,       // the text is in the lines now
+  kAlreadyThere,   // the lines hold the present marker: an earlier run put the text there
+  kAnchorMissing,  // no line contains the anchor
+  kFailed,         // the text cannot be written (not UTF-8)
+};
+
+struct Insertion {
+  InsertionResult result;
+  std::string message;  // the line to print, without its line end; empty for kInserted
+};
+
+// Makes one insertion into `lines` (as read_lines gives them) and leaves
+// them as lines again, so that a second insertion can follow before the
+// file is written once. Unless the result is kInserted, `lines` are left
+// as they were and `message` holds what the operation prints: "Code
+// already in file (found 'MARKER'). Code not added.", "Target line
+// 'ANCHOR' not found in file. Code not added." or "An error occurred: ...".
+// An empty `present_marker` is never found.
+Insertion insert_code(std::vector<std::string>& lines, std::string_view code_to_add,
+                      std::string_view target_line, Placement placement,
+                      std::string_view present_marker = {});
+
 // The common frame of the three operations below. When `present_marker` is
 // not empty and the file already contains it, the text is taken to be in
 // place already: the operation prints "Code already in file (found

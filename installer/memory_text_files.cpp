@@ -21,8 +21,11 @@ std::string MemoryTextFiles::read(const std::filesystem::path& path) {
 
 void MemoryTextFiles::write(const std::filesystem::path& path, std::string_view bytes) {
   auto failure = write_failures_.find(key(path));
-  if (failure != write_failures_.end())
-    throw orbisk::Error::file("cannot write '" + key(path) + "': " + failure->second);
+  if (failure != write_failures_.end()) {
+    if (failure->second.after == 0)
+      throw orbisk::Error::file("cannot write '" + key(path) + "': " + failure->second.why);
+    --failure->second.after;
+  }
   files_[key(path)] = std::string(bytes);
   ++writes_[key(path)];
 }
@@ -41,8 +44,8 @@ void MemoryTextFiles::fail_reads(const std::filesystem::path& path, std::string 
   read_failures_[key(path)] = std::move(why);
 }
 
-void MemoryTextFiles::fail_writes(const std::filesystem::path& path, std::string why) {
-  write_failures_[key(path)] = std::move(why);
+void MemoryTextFiles::fail_writes(const std::filesystem::path& path, std::string why, int after) {
+  write_failures_[key(path)] = {std::move(why), after};
 }
 
 int MemoryTextFiles::writes(const std::filesystem::path& path) const {

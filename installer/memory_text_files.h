@@ -28,9 +28,11 @@ class MemoryTextFiles : public TextFiles {
   // Returns the content of the file at `path`, or nothing when there is none.
   std::optional<std::string> get(const std::filesystem::path& path) const;
 
-  // Makes every later read (write) of `path` fail with the reason `why`.
+  // Makes every later read of `path` fail with the reason `why`.
   void fail_reads(const std::filesystem::path& path, std::string why);
-  void fail_writes(const std::filesystem::path& path, std::string why);
+  // Makes the writes of `path` fail with the reason `why` once `after` more
+  // of them have succeeded (a disk that fills up).
+  void fail_writes(const std::filesystem::path& path, std::string why, int after = 0);
 
   // How many successful writes have gone to `path`.
   int writes(const std::filesystem::path& path) const;
@@ -38,7 +40,11 @@ class MemoryTextFiles : public TextFiles {
  private:
   std::map<std::string, std::string> files_;
   std::map<std::string, std::string> read_failures_;
-  std::map<std::string, std::string> write_failures_;
+  struct WriteFailure {
+    std::string why;
+    int after;
+  };
+  std::map<std::string, WriteFailure> write_failures_;
   std::map<std::string, int> writes_;
 };
 

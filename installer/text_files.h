@@ -22,14 +22,14 @@ class TextFiles {
 
   // Replaces the whole content of the file at `path` by `bytes`. The change
   // is atomic: a reader sees the old content or the new one, never a mix.
-  // An existing file keeps its permissions. Throws orbisk::Error (file) on
-  // failure and then leaves the file as it was.
+  // Throws orbisk::Error (file) on failure and then leaves the file as it
+  // was.
   virtual void write(const std::filesystem::path& path, std::string_view bytes) = 0;
 };
 
-// The real file system. A write goes to a temporary file beside the target,
-// which is flushed to disk and then renamed over the target. A target that
-// is a symbolic link is followed, so the link itself stays in place.
+// The real file system. A write is orbisk::write_file_atomically: a
+// temporary beside the target, flushed and renamed over it; the target
+// keeps its mode, owner and group, and a symbolic link stays a link.
 class DiskTextFiles : public TextFiles {
  public:
   std::string read(const std::filesystem::path& path) override;

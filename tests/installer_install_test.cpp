@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/faults.h"
 #include "support/portable.h"
 #include "form_payloads.h"
 #include "install_run.h"
@@ -337,7 +338,7 @@ class InstallRunTest : public ::testing::Test {
   std::string install() {
     DiskTextFiles disk;
     std::ostringstream out;
-    run_install(dir_, disk, out);
+    outcome_ = run_install(dir_, disk, out);
     return out.str();
   }
 
@@ -363,8 +364,28 @@ class InstallRunTest : public ::testing::Test {
     return script;
   }
 
+  // After a run that may have failed anywhere in `folder`: each file is as
+  // it was or complete, as the outcome says; nothing but the form's files is
+  // left there; every message is a write failure for want of room.
+  void expect_whole_files(const fs::path& folder, const InstallOutcome& outcome, const std::string& output) {
+    const std::string page = read_file(folder / "index.html"), script = read_file(folder / "scripts.js");
+    EXPECT_TRUE(page == page_ || page == expected_page()) << "index.html is half installed";
+    EXPECT_TRUE(script == script_ || script == expected_script()) << "scripts.js is half installed";
+    EXPECT_EQ(outcome.page == FileOutcome::kInstalled, page == expected_page());
+    EXPECT_EQ(outcome.script == FileOutcome::kInstalled, script == expected_script());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "index.html" || name == "scripts.js" || name == "style.css") << "left behind: " << name;
+    }
+    for (const std::string& line : lines_of(output)) {
+      EXPECT_EQ(line.rfind("An error occurred: cannot write '" + folder.string() + "/", 0), 0u) << line;
+      EXPECT_TRUE(line.ends_with("': No space left on device") || line.ends_with("': File too large")) << line;
+    }
+  }
+
   fs::path dir_;
   std::string page_, script_;
+  InstallOutcome outcome_;
 };
 
 TEST_F(InstallRunTest, TheHostFormHoldsTheFourAnchors) {
@@ -380,6 +401,8 @@ TEST_F(InstallRunTest, TheHostFormHoldsTheFourAnchors) {
 
 TEST_F(InstallRunTest, PatchesPageAndScriptAsDescribed) {
   EXPECT_EQ(install(), "");
+  EXPECT_EQ(outcome_.page, FileOutcome::kInstalled);
+  EXPECT_EQ(outcome_.script, FileOutcome::kInstalled);
   const std::string page = read_file(page_path());
   const std::string script = read_file(script_path());
   EXPECT_EQ(page, expected_page());
@@ -419,6 +442,8 @@ TEST_F(InstallRunTest, SecondRunChangesNothing) {
             "Code already in file (found 'id=\"drovik_style_container\"'). Code not added.\n"
             "Code already in file (found 'toggleDrovikOptions();'). Code not added.\n"
             "Code already in file (found 'function toggleDrovikOptions('). Code not added.\n");
+  EXPECT_EQ(outcome_.page, FileOutcome::kAlreadyInstalled);
+  EXPECT_EQ(outcome_.script, FileOutcome::kAlreadyInstalled);
   EXPECT_EQ(read_file(page_path()), page);
   EXPECT_EQ(read_file(script_path()), script);
 }
@@ -435,13 +460,24 @@ struct MissingCase {
   const char* name;
   const char* file;         // "index.html" or "scripts.js"
   std::string remove;       // text taken out of that file; empty: the file itself
-  std::string output;       // what the run prints
+  std::string output;       // what the run prints; DIR stands for the folder
   std::vector<int> counts;  // option line, controls, call, script block afterwards
 };
 
+// What the other step of a file prints when its text was left out because
+// an anchor of that file is missing.
+std::string left_as_it_was(const char* file) {
+  return std::string("An error occurred: 'DIR/") + file +
+         "' is left as it was, since not all of its insertions could be made\n";
+}
+
 class InstallMissingTest : public InstallRunTest, public ::testing::WithParamInterface<MissingCase> {};
 
-TEST_P(InstallMissingTest, ReportsTheStepAndTheOtherStepsStillRun) {
+// A file is written only with all of its insertions: with one anchor
+// missing it stays byte for byte as it was (a script calling
+// toggleDrovikOptions without defining it would break the host's form),
+// and the other file is still installed.
+TEST_P(InstallMissingTest, ReportsTheStepAndLeavesThatFileAsItWas) {
   const MissingCase& c = GetParam();
   const fs::path target = dir_ / c.file;
   std::string edited = read_file(target);
@@ -460,28 +496,34 @@ TEST_P(InstallMissingTest, ReportsTheStepAndTheOtherStepsStillRun) {
                               count_of(script, "\ntoggleDrovikOptions();\n"),
                               count_of(script, "function toggleDrovikOptions(")}),
             c.counts);
-  if (c.remove.empty()) {
+  const bool page_broken = std::string(c.file) == "index.html";
+  EXPECT_EQ(outcome_.page, page_broken ? FileOutcome::kNotInstalled : FileOutcome::kInstalled);
+  EXPECT_EQ(outcome_.script, page_broken ? FileOutcome::kInstalled : FileOutcome::kNotInstalled);
+  if (c.remove.empty())
     EXPECT_FALSE(fs::exists(target));
-  } else if (c.counts == std::vector<int>{0, 1, 1, 1}) {
-    EXPECT_TRUE(divisions_nest(page));
-  }
+  else
+    EXPECT_EQ(read_file(target), edited);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Anchors, InstallMissingTest,
     ::testing::Values(
-        MissingCase{"option_anchor", "index.html", "</option> \n", 
+        MissingCase{"option_anchor", "index.html", "</option> \n",
                     "Target line '<option value=\"Tremmel\">Tremmel</option> ' not found in file. "
-                    "Code not added.\n",
-                    {0, 1, 1, 1}},
+                    "Code not added.\n" + left_as_it_was("index.html"),
+                    {0, 0, 1, 1}},
         MissingCase{"input_anchor", "index.html", " placeholder=\"Your lumara number\"",
-                    "Target line '" + std::string(kLumaraInputAnchor) + "' not found in file. Code not added.\n",
-                    {1, 0, 1, 1}},
+                    left_as_it_was("index.html") + "Target line '" + std::string(kLumaraInputAnchor) +
+                        "' not found in file. Code not added.\n",
+                    {0, 0, 1, 1}},
         MissingCase{"call_anchor", "scripts.js", "    toggleTesselOptions();\n",
-                    "Target line 'toggleTesselOptions();' not found in file. Code not added.\n", {1, 1, 0, 1}},
+                    "Target line 'toggleTesselOptions();' not found in file. Code not added.\n" +
+                        left_as_it_was("scripts.js"),
+                    {1, 1, 0, 0}},
         MissingCase{"reset_anchor", "scripts.js", "            lumaraNumberInput.value = \"\";\n",
-                    "Target line 'lumaraNumberInput.value = \"\";' not found in file. Code not added.\n",
-                    {1, 1, 1, 0}},
+                    left_as_it_was("scripts.js") +
+                        "Target line 'lumaraNumberInput.value = \"\";' not found in file. Code not added.\n",
+                    {1, 1, 0, 0}},
         MissingCase{"page_file", "index.html", "",
                     "An error occurred: cannot read 'DIR/index.html': No such file or directory\n"
                     "An error occurred: cannot read 'DIR/index.html': No such file or directory\n",
@@ -492,6 +534,76 @@ INSTANTIATE_TEST_SUITE_P(
                     {1, 1, 0, 0}}),
     [](const ::testing::TestParamInfo<MissingCase>& param_info) { return std::string(param_info.param.name); });
 
+#ifndef _WIN32
+// The disk fills up at every point of an install run in turn: a tmpfs of
+// 2 pages (the two files as they are, nothing free) up to one that holds
+// everything.
+TEST_F(InstallRunTest, DiskFullAtAnyPointLeavesEachFileWholeOrAsItWas) {
+  const std::size_t page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  int complete = 0, one_file = 0, neither = 0;
+  for (std::size_t pages = 2; pages <= 8; ++pages) {
+    SCOPED_TRACE(std::to_string(pages) + " pages");
+    drovik::testing::SmallDisk disk(pages * page_size);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    write_file(disk.path() / "index.html", page_);
+    write_file(disk.path() / "scripts.js", script_);
+    DiskTextFiles files;
+    std::ostringstream out;
+    const InstallOutcome outcome = run_install(disk.path(), files, out);
+    expect_whole_files(disk.path(), outcome, out.str());
+    (outcome.complete() ? complete : outcome.page == outcome.script ? neither : one_file)++;
+  }
+  EXPECT_GT(neither, 0);
+  EXPECT_GT(complete, 0);
+  std::cout << "tmpfs of 2 to 8 pages: both files installed " << complete << ", one " << one_file
+            << ", neither " << neither << "\n";
+}
+
+// The same with a limit on file sizes, every 256 bytes from none at all to
+// more than the patched page needs.
+TEST_F(InstallRunTest, FileSizeLimitAtAnyPointLeavesEachFileWholeOrAsItWas) {
+  for (std::size_t limit = 0; limit <= expected_page().size() + 128; limit += 256) {
+    SCOPED_TRACE("files limited to " + std::to_string(limit) + " bytes");
+    write_file(page_path(), page_);
+    write_file(script_path(), script_);
+    const auto child = drovik::testing::run_with_file_size_limit(limit, [&](std::string& report) {
+      DiskTextFiles files;
+      std::ostringstream out;
+      const InstallOutcome o = run_install(dir_, files, out);
+      report = out.str();
+      return (o.page == FileOutcome::kInstalled ? 1 : 0) | (o.script == FileOutcome::kInstalled ? 2 : 0);
+    });
+    ASSERT_GE(child.status, 0);
+    ASSERT_LT(child.status, 4) << child.report;
+    InstallOutcome outcome;
+    if (child.status & 1) outcome.page = FileOutcome::kInstalled;
+    if (child.status & 2) outcome.script = FileOutcome::kInstalled;
+    expect_whole_files(dir_, outcome, child.report);
+  }
+}
+#endif  // _WIN32
+
+// The disk fills up right after the first write of each file: each file is
+// written once, so both come out complete.
+TEST(InstallRunMemory, DiskFullAfterOneWriteOfEachFileLeavesNoFileHalfInstalled) {
+  MemoryTextFiles files;
+  const std::string page = "<option value=\"Tremmel\">Tremmel</option> \n" + std::string(kLumaraInputAnchor) + "\n</div>\n";
+  const std::string script = "toggleTesselOptions();\nlumaraNumberInput.value = \"\";\n}\n});\n}\n";
+  files.put("/b/index.html", page);
+  files.put("/b/scripts.js", script);
+  files.fail_writes("/b/index.html", "No space left on device", 1);
+  files.fail_writes("/b/scripts.js", "No space left on device", 1);
+  std::ostringstream out;
+  const InstallOutcome outcome = run_install("/b", files, out);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_TRUE(outcome.complete());
+  EXPECT_EQ(files.get("/b/index.html"), "<option value=\"Tremmel\">Tremmel</option> " + code1() +
+                                            std::string(kLumaraInputAnchor) + "\n</div>\n" + code2() + "</div>\n");
+  EXPECT_EQ(files.get("/b/scripts.js"),
+            "toggleTesselOptions();" + code3() + "lumaraNumberInput.value = \"\";\n}\n});\n}\n" + code4() +
+                "}\n});\n}\n");
+}
+
 TEST(InstallRunMemory, UnwritablePageIsReportedTwiceAndKeptWhileTheScriptIsPatched) {
   MemoryTextFiles files;
   const std::string page = "<option value=\"Tremmel\">Tremmel</option> \n" + std::string(kLumaraInputAnchor) + "\n</div>\n";
@@ -500,10 +612,12 @@ TEST(InstallRunMemory, UnwritablePageIsReportedTwiceAndKeptWhileTheScriptIsPatch
   files.put("/b/scripts.js", script);
   files.fail_writes("/b/index.html", "Permission denied");
   std::ostringstream out;
-  run_install("/b", files, out);
+  const InstallOutcome outcome = run_install("/b", files, out);
   EXPECT_EQ(out.str(),
             "An error occurred: cannot write '/b/index.html': Permission denied\n"
             "An error occurred: cannot write '/b/index.html': Permission denied\n");
+  EXPECT_EQ(outcome.page, FileOutcome::kNotInstalled);
+  EXPECT_EQ(outcome.script, FileOutcome::kInstalled);
   EXPECT_EQ(files.get("/b/index.html"), page);
   EXPECT_EQ(files.get("/b/scripts.js"),
             "toggleTesselOptions();" + code3() + "lumaraNumberInput.value = \"\";\n}\n});\n}\n" + code4() +

@@ -1,8 +1,16 @@
 // orbisk-sim install, end to end: the installer plug-in loaded with a copy
 // of the host's form as its bundle folder.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -52,19 +60,99 @@ TEST_F(OrbiskSimInstall, PatchesBothFilesOnceAndASecondRunChangesNothing) {
   EXPECT_NE(second.out.find("scripts.js: unchanged"), std::string::npos) << second.out;
 }
 
-TEST_F(OrbiskSimInstall, MissingFormScriptIsReportedAndThePageStillPatched) {
+// A file that is not installed gives exit status 1; the other is still
+// installed, and the installer's messages are printed as they are.
+TEST_F(OrbiskSimInstall, AFileNotInstalledIsReportedWithStatusOne) {
   fs::remove(dir_ / "scripts.js");
   CommandResult r = run_sim({"install", dir_.string()});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("An error occurred: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("An error occurred: cannot read '" + (dir_ / "scripts.js").string() +
+                       "': No such file or directory\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("scripts.js: not readable, not installed"), std::string::npos) << r.out;
   EXPECT_NE(slurp(dir_ / "index.html").find("drovik_style_container"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "scripts.js"));
+
+  std::ofstream(dir_ / "scripts.js", std::ios::binary) << "toggleTesselOptions();\n";  // no second anchor
+  r = run_sim({"install", dir_.string()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("index.html: unchanged (already installed)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("scripts.js: not installed, unchanged"), std::string::npos) << r.out;
+  EXPECT_EQ(slurp(dir_ / "scripts.js"), "toggleTesselOptions();\n");
+}
+
+TEST_F(OrbiskSimInstall, TheOutcomeOfTheLoadIsReadableThroughCall) {
+  CommandResult r = run_sim({"--bundle", dir_.string(), "call", "--plugin", "Add_strategy_Drovik", "install_outcome"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\n{\"index.html\":\"installed\",\"scripts.js\":\"installed\"}\n") ||
+              r.out == "{\"index.html\":\"installed\",\"scripts.js\":\"installed\"}\n")
+      << r.out;
+  r = run_sim({"--bundle", dir_.string(), "call", "--plugin", "Add_strategy_Drovik", "install_outcome"});
+  EXPECT_TRUE(r.out.ends_with("{\"index.html\":\"already installed\",\"scripts.js\":\"already installed\"}\n"))
+      << r.out;
 }
 
 TEST_F(OrbiskSimInstall, NamedValuesAreReadableThroughCall) {
   CommandResult r = run_sim({"--bundle", dir_.string(), "call", "--plugin", "Add_strategy_Drovik", "file_path_js"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\"" + (dir_ / "scripts.js").string() + "\""), std::string::npos) << r.out;
+}
+
+// Starts `orbisk-sim install DIR` with its output thrown away and kills it
+// with SIGKILL after `delay`. Returns true when it had exited by itself.
+bool install_killed_after(const fs::path& dir, const fs::path& data_dir, std::chrono::microseconds delay) {
+  const std::string sim = ORBISK_TEST_SIM, data = data_dir.string(), folder = dir.string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    ::dup2(null_fd, 2);
+    ::execl(sim.c_str(), sim.c_str(), "--data-dir", data.c_str(), "install", folder.c_str(), nullptr);
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(delay);
+  const bool exited = ::waitpid(pid, nullptr, WNOHANG) == pid;
+  if (exited) return true;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return false;
+}
+
+// kill -9 at random moments of an install: each file comes out either as it
+// was or with all of its insertions, and the next install completes the job.
+TEST_F(OrbiskSimInstall, KilledAtAnyMomentLeavesEachFileWholeAndTheNextRunCompletes) {
+  const fs::path pristine = dir_.string() + "-pristine", data = dir_.string() + "-data";
+  fs::copy(dir_, pristine, fs::copy_options::recursive);
+  const std::string html0 = slurp(dir_ / "index.html"), js0 = slurp(dir_ / "scripts.js");
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_sim({"--data-dir", data.string(), "install", dir_.string()}).status, 0);
+  const auto one_run = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const std::string html1 = slurp(dir_ / "index.html"), js1 = slurp(dir_ / "scripts.js");
+
+  std::mt19937 gen(std::random_device{}());
+  std::uniform_int_distribution<long> delay(0, one_run.count() * 3 / 2);
+  int killed = 0, page_only = 0, script_only = 0, both = 0, neither = 0;
+  const int kRounds = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    fs::remove_all(dir_);
+    fs::copy(pristine, dir_, fs::copy_options::recursive);
+    if (!install_killed_after(dir_, data, std::chrono::microseconds(delay(gen)))) ++killed;
+    const std::string html = slurp(dir_ / "index.html"), js = slurp(dir_ / "scripts.js");
+    ASSERT_TRUE(html == html0 || html == html1) << "round " << round << ": index.html is half installed";
+    ASSERT_TRUE(js == js0 || js == js1) << "round " << round << ": scripts.js is half installed";
+    (html == html1 ? (js == js1 ? both : page_only) : (js == js1 ? script_only : neither))++;
+    CommandResult again = run_sim({"--data-dir", data.string(), "install", dir_.string()});
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    ASSERT_EQ(slurp(dir_ / "index.html"), html1);
+    ASSERT_EQ(slurp(dir_ / "scripts.js"), js1);
+  }
+  std::cout << "one install " << one_run.count() << " us; " << killed << " of " << kRounds
+            << " runs killed; afterwards neither file " << neither << ", the page only " << page_only
+            << ", the script only " << script_only << ", both " << both << "\n";
+  fs::remove_all(pristine);
+  fs::remove_all(data);
 }
 
 }  // namespace

@@ -14,8 +14,14 @@
 #include "reports/email.h"
 #include "reports/graph.h"
 #include "reports/reports.h"
+#include "reports/run_files.h"
 #include "sim_host.h"
+#include "support/faults.h"
 #include "support/portable.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace orbisk_sim {
 namespace {
@@ -197,7 +203,8 @@ TEST_F(SimReportsTest, TheGraphWindowDrawsAnSvgImage) {
   EXPECT_EQ(reports_->graphs()[0].file, file);
   EXPECT_TRUE(reports_->graphs()[0].finished);
   EXPECT_EQ(reports_->graphs()[0].points, 3u);
-  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "graphs"), fs::directory_iterator()), 1)
+      << "a temporary was left beside the image";
 }
 
 TEST_F(SimReportsTest, TheGraphWindowRefusesWhatItCannotDraw) {
@@ -226,6 +233,64 @@ TEST(SimReportsGraph, TextsAreEscaped) {
   EXPECT_NE(svg.find(">&lt;Live&gt; &amp; &quot;Stats&quot;</text>"), std::string::npos) << svg;
   EXPECT_EQ(svg.find("<Live>"), std::string::npos);
 }
+
+#ifndef _WIN32  // modes, links, processes and file size limits as POSIX has them
+
+// The disk fills up while a record is saved (files may not grow past the
+// history's length and a little): the host gets a file error naming the
+// history, which keeps only its whole lines, and the next record fits.
+TEST_F(SimReportsTest, ARecordThatDoesNotFitLeavesOnlyWholeLinesAndNamesTheFile) {
+  op("save_data", Value::array({kRecord}));
+  const fs::path history = dir_ / "history.jsonl";
+  const std::string before = read_all(history);
+  const auto child = drovik::testing::run_with_file_size_limit(before.size() + 40, [&](std::string& report) {
+    try {
+      op("save_data", Value::array({kRecord}));
+    } catch (const orbisk::Error& e) {
+      report = orbisk::kind_name(e.kind()) + std::string(": ") + e.what();
+      return 0;
+    }
+    return 1;
+  });
+  EXPECT_EQ(child.status, 0) << "the record was saved although it did not fit";
+  EXPECT_EQ(child.report, "file error: cannot append to '" + history.string() + "': File too large");
+  EXPECT_EQ(read_all(history), before);
+  op("save_data", Value::array({kRecord}));
+  EXPECT_EQ(lines_of(history).size(), 2u);
+}
+
+TEST_F(SimReportsTest, AReplacedReportKeepsItsModeAndStaysBehindItsLink) {
+  const fs::path real = dir_ / "charts" / "sweep.svg", link = dir_ / "latest.svg";
+  fs::create_directories(real.parent_path());
+  { std::ofstream(real) << "old"; }
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  fs::create_symlink("charts/sweep.svg", link);
+  write_atomically(link, "<svg/>\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_all(real), "<svg/>\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SimReportsTest, ProcessesReplacingOneReportDoNotShareATemporary) {
+  const fs::path chart = dir_ / "chart.svg";
+  const auto text = [](int i, int r) { return "<svg>" + std::string(1000 + 97 * r, static_cast<char>('a' + i)) + "</svg>\n"; };
+  const int failed = drovik::testing::run_in_processes(4, [&](int i) {
+    for (int r = 0; r < 40; ++r) write_atomically(chart, text(i, r), false);
+    return 0;
+  });
+  EXPECT_EQ(failed, 0);
+  const std::string last = read_all(chart);
+  bool whole = false;
+  for (int i = 0; i < 4; ++i)
+    for (int r = 0; r < 40; ++r) whole = whole || last == text(i, r);
+  EXPECT_TRUE(whole) << "the chart is a mix of two writers";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace orbisk_sim

@@ -33,17 +33,15 @@ class RunFiles {
   std::string run_id_;
 };
 
-// Appends `line` and a line end to `path` with one write and an fsync, so
-// the file holds either the whole line or none of it. A last line left
-// without its line end (by a crash) is ended first, so the new record
-// stays a line of its own. Creates missing folders. Throws a file error
-// naming the file.
+// Appends `line` and a line end to `path` (orbisk::append_record): the file
+// gains the whole line or nothing, a full disk included. Creates missing
+// folders. Throws a file error naming the file and the reason.
 void append_line(const std::filesystem::path& path, const std::string& line);
 
-// Replaces `path` by `text`: writes a temporary file beside it, flushes it
-// to the disk when `durable` and renames it over `path`, so that a reader
-// sees the old file or the new one, never a part. Creates missing folders.
-// Throws a file error naming the file.
+// Replaces `path` by `text` (orbisk::write_file_atomically): a reader sees
+// the old file or the new one, never a part, and the file keeps its mode.
+// `durable` flushes the new file to the disk first. Creates missing
+// folders. Throws a file error naming the file and the reason.
 void write_atomically(const std::filesystem::path& path, const std::string& text, bool durable = true);
 
 // The current time in UTC, broken down.

@@ -1,0 +1,350 @@
+#include "orbisk/file_write.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "orbisk/error.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace orbisk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxLinks = 40;
+constexpr int kNameAttempts = 16;
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::string reason(int error_number) { return std::generic_category().message(error_number); }
+
+Error write_error(const fs::path& path, const std::string& why) {
+  return Error::file("cannot write " + quoted(path) + ": " + why);
+}
+
+Error append_error(const fs::path& path, const std::string& why) {
+  return Error::file("cannot append to " + quoted(path) + ": " + why);
+}
+
+// A fresh name in `target`'s folder for a temporary. The
+// process id and 64 random bits keep writers in other processes and threads
+// apart; the file is created exclusively, so a clash only costs a retry.
+fs::path temporary_name(const fs::path& target, unsigned long process_id) {
+  static thread_local std::mt19937_64 bits{std::random_device{}()};
+  char tail[48];
+  std::snprintf(tail, sizeof tail, ".tmp-%lu-%016llx", process_id,
+                static_cast<unsigned long long>(bits()));
+  return target.parent_path() / ("." + target.filename().string() + tail);
+}
+
+}  // namespace
+
+fs::path write_target(const fs::path& path) {
+  fs::path current = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+    const fs::path next = fs::read_symlink(current, ec);
+    if (ec) throw write_error(path, ec.message());
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  throw write_error(path, reason(ELOOP));
+}
+
+#if !defined(_WIN32)
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now; returns 0 or the error number of a failed close.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Writes all of `bytes`; returns 0 or the error number that stopped it.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// Removes the temporary unless the write got as far as the rename.
+class Temporary {
+ public:
+  Temporary() = default;
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+  ~Temporary() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  // Creates the temporary beside `target`, readable by its owner only until
+  // its mode is set. Returns its descriptor or -1 with errno set.
+  int create(const fs::path& target, mode_t mode) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      const fs::path name = temporary_name(target, static_cast<unsigned long>(::getpid()));
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd >= 0) path_ = name;
+      if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+  }
+  const fs::path& path() const { return path_; }
+  void renamed() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+// Gives the temporary the target's owner and group where the process may
+// set them (the group alone when only that is allowed), then its mode:
+// changing the owner can clear the set-id bits.
+int copy_owner_and_mode(int fd, const struct stat& existing) {
+  struct stat mine {};
+  if (::fstat(fd, &mine) == 0 && (mine.st_uid != existing.st_uid || mine.st_gid != existing.st_gid)) {
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+      (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+  }
+  return ::fchmod(fd, existing.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// Makes a rename in `folder` durable. Some file systems refuse to sync a
+// folder; the file itself is on the disk already, so that is not an error.
+void sync_folder(const fs::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void write_file_atomically(const fs::path& path, std::string_view bytes, WriteOptions options) {
+  const fs::path target = write_target(path);
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  // Renaming over a device or a pipe would put a plain file in its place.
+  if (exists && S_ISDIR(existing.st_mode)) throw write_error(path, reason(EISDIR));
+  if (exists && !S_ISREG(existing.st_mode)) throw write_error(path, "not a regular file");
+
+  Temporary temp;
+  Descriptor fd(temp.create(target, exists ? 0600 : 0666));
+  if (fd.get() < 0) throw write_error(path, reason(errno));
+  int error = exists ? copy_owner_and_mode(fd.get(), existing) : 0;
+  if (error == 0) error = write_all(fd.get(), bytes);
+  if (error == 0 && options.durable && ::fsync(fd.get()) != 0) error = errno;
+  const int close_error = fd.close();
+  if (error == 0) error = close_error;
+  if (error == 0 && ::rename(temp.path().c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) throw write_error(path, reason(error));
+  temp.renamed();
+  if (options.durable) sync_folder(target.parent_path());
+}
+
+void append_record(const fs::path& path, std::string_view line) {
+  Descriptor fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (fd.get() < 0) throw append_error(path, reason(errno));
+  // Appenders in other processes wait here, so that the length read below
+  // is still the file's length when a failed write is rolled back to it.
+  while (::flock(fd.get(), LOCK_EX) != 0)
+    if (errno != EINTR) throw append_error(path, reason(errno));
+  const off_t length = ::lseek(fd.get(), 0, SEEK_END);
+  if (length < 0) throw append_error(path, reason(errno));
+  char last = '\n';
+  if (length > 0 && ::pread(fd.get(), &last, 1, length - 1) != 1) throw append_error(path, reason(errno));
+
+  std::string text;
+  text.reserve(line.size() + 2);
+  if (last != '\n') text += '\n';
+  text.append(line).append("\n");
+  int error = write_all(fd.get(), text);
+  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+  if (error != 0) {
+    std::string why = reason(error);
+    if (::ftruncate(fd.get(), length) != 0)
+      why += "; cutting it back to its previous " + std::to_string(length) + " bytes failed too: " + reason(errno);
+    else
+      (void)::fsync(fd.get());
+    throw append_error(path, why);
+  }
+  if (const int close_error = fd.close()) throw append_error(path, reason(close_error));
+}
+
+#else  // _WIN32
+
+namespace {
+
+// The system's text for a Windows error code, without its final period.
+std::string windows_reason(DWORD code) {
+  char text[512];
+  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.')) --n;
+  if (n == 0) return "Windows error " + std::to_string(code);
+  return std::string(text, n);
+}
+
+// Closes a handle when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) ::CloseHandle(h_);
+  }
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  // Closes now; returns 0 or the error code of a failed close.
+  DWORD close() {
+    const BOOL ok = ::CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+    return ok ? 0 : ::GetLastError();
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// Writes all of `bytes`; returns 0 or the error code that stopped it.
+DWORD write_all(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!::WriteFile(h, bytes.data(), chunk, &written, nullptr)) return ::GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
+// Removes the temporary unless the write got as far as the rename.
+class Temporary {
+ public:
+  Temporary() = default;
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+  ~Temporary() {
+    if (!path_.empty()) ::DeleteFileW(path_.c_str());
+  }
+  HANDLE create(const fs::path& target) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      const fs::path name = temporary_name(target, ::GetCurrentProcessId());
+      HANDLE h = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) path_ = name;
+      if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return h;
+    }
+    return INVALID_HANDLE_VALUE;
+  }
+  const fs::path& path() const { return path_; }
+  void renamed() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+// Moves the temporary over the target. A reader that holds the target open
+// (a browser, a virus scanner) makes the move fail for a moment: retry
+// briefly before giving up.
+DWORD move_over(const fs::path& temp, const fs::path& target) {
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    error = ::GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return error;
+    ::Sleep(static_cast<DWORD>(1 + attempt * 5));
+  }
+  return error;
+}
+
+}  // namespace
+
+void write_file_atomically(const fs::path& path, std::string_view bytes, WriteOptions options) {
+  const fs::path target = write_target(path);
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    throw write_error(path, reason(EISDIR));
+
+  Temporary temp;
+  Handle file(temp.create(target));
+  if (!file.valid()) throw write_error(path, windows_reason(::GetLastError()));
+  DWORD error = write_all(file.get(), bytes);
+  if (error == 0 && options.durable && !::FlushFileBuffers(file.get())) error = ::GetLastError();
+  const DWORD close_error = file.close();
+  if (error == 0) error = close_error;
+  if (error == 0) error = move_over(temp.path(), target);
+  if (error != 0) throw write_error(path, windows_reason(error));
+  temp.renamed();
+}
+
+void append_record(const fs::path& path, std::string_view line) {
+  Handle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) throw append_error(path, windows_reason(::GetLastError()));
+  // Appenders in other processes wait here (see the POSIX version).
+  OVERLAPPED whole{};
+  if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
+    throw append_error(path, windows_reason(::GetLastError()));
+  LARGE_INTEGER length{};
+  if (!::GetFileSizeEx(file.get(), &length)) throw append_error(path, windows_reason(::GetLastError()));
+  char last = '\n';
+  if (length.QuadPart > 0) {
+    LARGE_INTEGER at;
+    at.QuadPart = length.QuadPart - 1;
+    DWORD read = 0;
+    if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) || !::ReadFile(file.get(), &last, 1, &read, nullptr) ||
+        read != 1)
+      throw append_error(path, windows_reason(::GetLastError()));
+  }
+  std::string text;
+  text.reserve(line.size() + 2);
+  if (last != '\n') text += '\n';
+  text.append(line).append("\n");
+  DWORD error = ::SetFilePointerEx(file.get(), length, nullptr, FILE_BEGIN) ? 0 : ::GetLastError();
+  if (error == 0) error = write_all(file.get(), text);
+  if (error == 0 && !::FlushFileBuffers(file.get())) error = ::GetLastError();
+  if (error != 0) {
+    std::string why = windows_reason(error);
+    if (!::SetFilePointerEx(file.get(), length, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get()))
+      why += "; cutting it back to its previous " + std::to_string(length.QuadPart) +
+             " bytes failed too: " + windows_reason(::GetLastError());
+    throw append_error(path, why);
+  }
+  ::UnlockFileEx(file.get(), 0, MAXDWORD, MAXDWORD, &whole);
+  if (const DWORD close_error = file.close()) throw append_error(path, windows_reason(close_error));
+}
+
+#endif  // _WIN32
+
+}  // namespace orbisk
