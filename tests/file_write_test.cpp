@@ -79,8 +79,14 @@ TEST_F(FileWriteTest, FailuresNameTheFileAndTheirCauseAndLeaveNothingBehind) {
   put_file(dir_ / "settings.json" / "inside", "kept");
   const std::string folder = (dir_ / "settings.json").string(), missing = (dir_ / "no" / "f.txt").string();
   EXPECT_EQ(file_error_of([&] { write_file_atomically(folder, "x"); }), "cannot write '" + folder + "': Is a directory");
-  EXPECT_EQ(file_error_of([&] { write_file_atomically(missing, "x"); }),
-            "cannot write '" + missing + "': No such file or directory");
+  const std::string no_folder = file_error_of([&] { write_file_atomically(missing, "x"); });
+#ifdef _WIN32  // the system's own words, which differ between versions
+  EXPECT_TRUE(no_folder.starts_with("cannot write '" + missing + "': ") &&
+              no_folder.size() > missing.size() + 20)
+      << no_folder;
+#else
+  EXPECT_EQ(no_folder, "cannot write '" + missing + "': No such file or directory");
+#endif
   EXPECT_EQ(read_file(dir_ / "settings.json" / "inside"), "kept");
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"settings.json"});
 }
