@@ -133,7 +133,7 @@ TEST_F(OrbiskSimInstall, KilledAtAnyMomentLeavesEachFileWholeAndTheNextRunComple
 
   std::mt19937 gen(std::random_device{}());
   std::uniform_int_distribution<long> delay(0, one_run.count() * 3 / 2);
-  int killed = 0, page_only = 0, script_only = 0, both = 0, neither = 0;
+  int killed = 0, page_only = 0, script_only = 0, both = 0, neither = 0, temporaries = 0;
   const int kRounds = 100;
   for (int round = 0; round < kRounds; ++round) {
     fs::remove_all(dir_);
@@ -143,6 +143,7 @@ TEST_F(OrbiskSimInstall, KilledAtAnyMomentLeavesEachFileWholeAndTheNextRunComple
     ASSERT_TRUE(html == html0 || html == html1) << "round " << round << ": index.html is half installed";
     ASSERT_TRUE(js == js0 || js == js1) << "round " << round << ": scripts.js is half installed";
     (html == html1 ? (js == js1 ? both : page_only) : (js == js1 ? script_only : neither))++;
+    for (const auto& entry : fs::directory_iterator(dir_)) temporaries += entry.path().filename().string()[0] == '.';
     CommandResult again = run_sim({"--data-dir", data.string(), "install", dir_.string()});
     ASSERT_EQ(again.status, 0) << again.out << again.err;
     ASSERT_EQ(slurp(dir_ / "index.html"), html1);
@@ -150,7 +151,8 @@ TEST_F(OrbiskSimInstall, KilledAtAnyMomentLeavesEachFileWholeAndTheNextRunComple
   }
   std::cout << "one install " << one_run.count() << " us; " << killed << " of " << kRounds
             << " runs killed; afterwards neither file " << neither << ", the page only " << page_only
-            << ", the script only " << script_only << ", both " << both << "\n";
+            << ", the script only " << script_only << ", both " << both << "; temporaries left " << temporaries
+            << "\n";
   fs::remove_all(pristine);
   fs::remove_all(data);
 }
