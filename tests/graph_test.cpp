@@ -144,7 +144,7 @@ TEST(GraphImage, ALongTitleIsShortenedAndWithoutTheRunTheWindowTitleShows) {
   GraphData g = run_of({100, 120});
   g.run->casino = std::string(100, 'C');
   std::string title = element(render_svg(g), "title").text;
-  EXPECT_EQ(title, "KEX Drovik at " + std::string(50, 'C') + "\xe2\x80\xa6");
+  EXPECT_EQ(title, "KEX Drovik at " + std::string(48, 'C') + "\xe2\x80\xa6");
 
   g.run.reset();
   std::string svg = render_svg(g);

@@ -14,7 +14,8 @@ using orbisk::Value;
 
 constexpr double kWidth = 800, kHeight = 450;
 constexpr double kLeft = 84, kRight = 124, kTop = 76, kBottom = 78;
-constexpr std::size_t kTitleChars = 64;  // an 18 px title of this many letters fits the width
+constexpr double kTitleLeft = 20;
+constexpr std::size_t kTitleChars = 62;  // a bold 18 px title of this many letters fits the width
 
 std::string xml_escaped(const std::string& text) {
   std::string out;
@@ -246,15 +247,15 @@ std::string render_svg(const GraphData& g) {
        "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\">\n";
   s += "<title>" + xml_escaped(g.title + " - " + g.series) + "</title>\n";
   s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  s += "<text id=\"title\" x=\"" + num(kLeft) + "\" y=\"32\" font-size=\"18\" font-weight=\"bold\" fill=\"#24292f\">" +
+  s += "<text id=\"title\" x=\"" + num(kTitleLeft) + "\" y=\"32\" font-size=\"18\" font-weight=\"bold\" fill=\"#24292f\">" +
        xml_escaped(shortened(heading(g), kTitleChars)) + "</text>\n";
   if (g.run)
-    s += label(kLeft, 54, "start",
+    s += label(kTitleLeft, 54, "start",
                g.title + ": starting at " + num(g.initial_balance) + ", goal +" + num(g.run->goal) +
                    ", loss limit " + num(g.run->max_loss),
                "id=\"subtitle\" fill=\"#57606a\"");
   s += y_axis(ys, y_ticks, g) + x_axis(xs, ys) + level_lines(g, ys) + curve(g, xs, ys);
-  s += label(kLeft, kHeight - 10, "start", caption(g), "id=\"caption\" fill=\"#24292f\"");
+  s += label(kTitleLeft, kHeight - 10, "start", caption(g), "id=\"caption\" fill=\"#24292f\"");
   s += "</svg>\n";
   return s;
 }
