@@ -161,7 +161,7 @@ std::string field_text(const Value& v) {
     t.erase(0, t.find_first_not_of(' '));
     t.erase(t.find_last_not_of(' ') + 1);
     std::size_t digits = t.find_first_not_of("+-") == 1 ? 1 : 0;
-    if (t.size() > digits && t.find_first_not_of("0123456789", digits) == std::string::npos)
+    if (t.size() > digits && t.size() <= 18 && t.find_first_not_of("0123456789", digits) == std::string::npos)
       return std::to_string(std::stoll(t));
   }
   return orbisk::to_json_text(v);
