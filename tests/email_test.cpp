@@ -153,7 +153,7 @@ TEST(Email, WhatTheHostDoesNotKnowItSays) {
   EXPECT_NE(body.find("\r\nResult:           Lost, final balance 88.5 USD (-11.5 on the 100 it started with)\r\n"),
             std::string::npos)
       << body;
-  EXPECT_NE(body.find("\r\nLoss limit:       not known to orbisk-sim (the run was not started by it)\r\n"),
+  EXPECT_NE(body.find("\r\nLoss limit:       not known (not among the values the run hands to the host)\r\n"),
             std::string::npos);
   EXPECT_EQ(body.find("Why it stopped"), std::string::npos);
   EXPECT_EQ(body.find("Spins:"), std::string::npos);

@@ -239,7 +239,7 @@ std::string body(const Value& values, const RunSummary& summary) {
   if (!summary.reason.empty()) b += body_line("Why it stopped", capitalised(summary.reason) + ".");
   b += body_line("Goal", limit_text(values[8], values[6], true));
   b += body_line("Loss limit", summary.max_loss ? limit_text(*summary.max_loss, values[6], false)
-                                                : "not known to orbisk-sim (the run was not started by it)");
+                                                : "not known (not among the values the run hands to the host)");
   if (summary.spins) b += body_line("Spins", std::to_string(*summary.spins));
   b += body_line("Time played", text_of(values[9]));
   b += kCrlf;
