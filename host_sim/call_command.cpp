@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "help_format.h"
 #include "orbisk/error.h"
 #include "orbisk/loader.h"
 #include "session.h"
@@ -46,22 +47,77 @@ void parse_call_args(const std::vector<std::string>& raw, orbisk::Value& positio
   }
 }
 
+// Takes call's own options out of its raw arguments, wherever they stand
+// (no ARG begins with "--"); "--" and what follows it stay.
+std::vector<std::string> take_call_options(const std::vector<std::string>& raw, std::string& plugin, bool& list) {
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const std::string& arg = raw[i];
+    if (arg == "--") {
+      rest.insert(rest.end(), raw.begin() + static_cast<std::ptrdiff_t>(i), raw.end());
+      break;
+    }
+    if (arg == "--list") {
+      list = true;
+    } else if (arg.rfind("--plugin=", 0) == 0) {
+      plugin = arg.substr(9);
+    } else if (arg == "--plugin") {
+      if (i + 1 == raw.size()) throw CLI::ValidationError("--plugin needs a value (P)");
+      plugin = raw[++i];
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  return rest;
+}
+
+// One line per entry point, as it is called: "bet_amount_per_level base_unit level".
+void print_entry_points(orbisk::Plugin& plugin) {
+  for (const orbisk::Plugin::Signature& e : plugin.signatures()) {
+    std::string line = e.name;
+    for (const std::string& p : e.params) line += " " + p;
+    if (!e.params_known) line += "  (this plug-in does not name its parameters)";
+    else if (!e.by_name && !e.params.empty()) line += "  (by position only)";
+    std::cout << line << "\n";
+  }
+  std::cout.flush();
+}
+
 }  // namespace
 
 void add_call_command(CLI::App& app, HostOptions& options, Runner& runner) {
-  auto* cmd = app.add_subcommand("call", "Call any entry point of a plug-in and print its result as one JSON line");
+  auto* cmd = app.add_subcommand("call", "Calls any entry point of a plug-in and prints its result as one JSON line");
   auto plugin = std::make_shared<std::string>("Drovik");
-  cmd->add_option("--plugin", *plugin, "The plug-in to load (for the installer, give --bundle)")->capture_default_str();
+  auto list = std::make_shared<bool>(false);
+  cmd->add_option("--plugin", *plugin, "The plug-in to load (for the installer, give --bundle)")
+      ->type_name("P")
+      ->capture_default_str();
+  cmd->add_flag("--list", *list, "Lists the plug-in's entry points, each with its parameters, and calls none");
   // NAME and the ARGs are taken raw, after the options: CLI11 would split a
   // JSON list such as [1,3] at its commas.
   cmd->prefix_command();
+  cmd->fallthrough(false);  // host options are taken from the raw arguments, wherever they stand
+  set_usage(*cmd, "call [--plugin P] NAME [ARG ...]\n       orbisk-sim call [--plugin P] --list");
   cmd->footer(
-      "Usage: orbisk-sim [HOST OPTIONS] call [--plugin P] NAME [ARG ...]\n"
-      "NAME is the entry point; each ARG is a JSON literal (1, 2.0, '\"1\"', '[1,3]', null, true) taken by\n"
-      "position, or NAME=JSON taken by name. The result is printed as one line of JSON.");
-  cmd->callback([&options, &runner, plugin, cmd] {
-    std::vector<std::string> all = cmd->remaining();
-    if (all.empty()) throw CLI::RequiredError("NAME");
+      "NAME is the entry point; each ARG is a JSON literal (1, 2.0, '\"1\"', '[1,3]', null, true) taken by "
+      "position, or NAME=JSON taken by name. The result is printed on standard output as one line of JSON; a "
+      "failure prints one line KIND: MESSAGE on standard error and exits with 1.\n"
+      "Examples:\n"
+      "  orbisk-sim call profit_per_level 1 1                     -> 39.0\n"
+      "  orbisk-sim call bet_amount_per_level level=2 base_unit=1 -> 28\n"
+      "  orbisk-sim call get_numbers 2                            -> [13,14,15,16,17,18,19,20,21,22,23,24]");
+  cmd->callback([&options, &runner, plugin, list, cmd] {
+    std::vector<std::string> all = take_host_options(take_call_options(cmd->remaining(), *plugin, *list), options);
+    if (*list) {
+      if (!all.empty()) throw CLI::ValidationError("--list", "takes no NAME or ARG, but '" + all.front() + "' was given");
+      runner = [&options, plugin] {
+        Session session(options);
+        print_entry_points(session.load(*plugin));
+        return 0;
+      };
+      return;
+    }
+    if (all.empty()) throw CLI::RequiredError("NAME (the entry point to call; call --list shows them)");
     std::string name = all.front();
     orbisk::Value positional = orbisk::Value::array(), named = orbisk::Value::array();
     parse_call_args({all.begin() + 1, all.end()}, positional, named);

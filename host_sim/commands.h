@@ -4,6 +4,8 @@
 #define ORBISK_SIM_COMMANDS_H_
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -15,6 +17,13 @@ namespace orbisk_sim {
 using Runner = std::function<int()>;
 
 using AddCommand = void (*)(CLI::App& app, HostOptions& options, Runner& runner);
+
+// Parses the host options among `args` (the raw arguments of a command
+// such as call, after its NAME) into `options` and returns the other
+// arguments in order; everything after "--" is left as it stands. Throws
+// CLI::ParseError for an option that is not a host option or a bad value,
+// CLI::CallForHelp for -h or --help.
+std::vector<std::string> take_host_options(const std::vector<std::string>& args, HostOptions& options);
 
 void add_call_command(CLI::App& app, HostOptions& options, Runner& runner);
 void add_live_command(CLI::App& app, HostOptions& options, Runner& runner);

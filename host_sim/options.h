@@ -25,6 +25,7 @@ struct HostOptions {
   int screen_width = 1920, screen_height = 1080;
   bool real_time = false;                    // sleeps really sleep
   std::string trace;                         // trace target, "-" for standard error
+  bool quiet = false;                        // drops the plug-ins' own console lines
   std::filesystem::path data_dir;            // run history, outbox, graphs
 };
 

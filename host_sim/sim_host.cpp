@@ -34,6 +34,7 @@ void SimHost::add_op(const std::string& name, Op op) { ops_[name] = std::move(op
 Value SimHost::orbisk(std::string_view op, const Value& args, const Value& kwargs) {
   auto it = ops_.find(op);
   if (it == ops_.end()) throw orbisk::Error::host("Orbisk has no operation '" + std::string(op) + "'");
+  OutputTurn host_turn(OutputOwner::kHost);
   const Value* named = kwargs.empty() ? nullptr : &kwargs;
   if (!trace_.on()) return it->second(args, kwargs);
   return trace_.traced(std::string(op), args, named, true, [&] { return it->second(args, kwargs); });
@@ -90,5 +91,12 @@ void SimHost::sleep(double seconds) {
 }
 
 std::uint64_t SimHost::random_below(std::uint64_t n) { return orbisk::process_random_below(n); }
+
+void SimHost::plugin_entered() { output_owners_.push_back(hand_output_to(OutputOwner::kPlugin)); }
+
+void SimHost::plugin_left() {
+  hand_output_to(output_owners_.back());
+  output_owners_.pop_back();
+}
 
 }  // namespace orbisk_sim

@@ -13,9 +13,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "options.h"
 #include "orbisk/host.h"
+#include "plugin_output.h"
 #include "trace.h"
 #include "wheel.h"
 
@@ -54,6 +56,11 @@ class SimHost : public orbisk::Host {
   double now() override;
   void sleep(double seconds) override;
   std::uint64_t random_below(std::uint64_t n) override;
+  // While plug-in code runs, standard output is the plug-in's (see
+  // plugin_output.h); an Orbisk operation hands it back to the host for
+  // its duration, as the table's observers print the run as it is played.
+  void plugin_entered() override;
+  void plugin_left() override;
 
  private:
   HostOptions options_;
@@ -65,6 +72,7 @@ class SimHost : public orbisk::Host {
   std::uint64_t spins_drawn_ = 0;
   std::uint64_t max_bets_calls_ = 0;
   double clock_;
+  std::vector<OutputOwner> output_owners_;  // who had standard output at each plugin_entered
 };
 
 }  // namespace orbisk_sim

@@ -22,7 +22,8 @@ TEST(OrbiskSimAnalysis, SimulatorAndPercentageThroughCall) {
 
   CommandResult all = run_sim({"call", "Drovik_Percentage", "1", "100", "0", "100", "false"});
   EXPECT_EQ(all.status, 0) << all.err;
-  EXPECT_EQ(all.out, "Please wait while calculating the probability ...\n100.0\n");
+  EXPECT_EQ(all.out, "100.0\n");
+  EXPECT_EQ(all.err, "Please wait while calculating the probability ...\n");
 
   CommandResult exhausted = run_sim({"--wheel", "14", "call", "Drovik_Simulator", "1", "100", "50", "100"});
   EXPECT_EQ(exhausted.status, 1);
@@ -39,7 +40,8 @@ TEST(OrbiskSimAnalysis, ExactPrintsTheKnownValueAndItsStates) {
 TEST(OrbiskSimAnalysis, PercentageReportsIntervalAndMeanSpins) {
   CommandResult r = run_sim({"--seed", "3", "percentage", "1", "100", "50", "100"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(contains(r.out, "Please wait while calculating the probability ...\nsuccess percentage: ")) << r.out;
+  EXPECT_EQ(r.out.rfind("success percentage: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "Please wait while calculating the probability ...\n");
   EXPECT_TRUE(contains(r.out, "95 % interval")) << r.out;
   EXPECT_TRUE(contains(r.out, "mean spins per run: ")) << r.out;
   CommandResult again = run_sim({"--seed", "3", "percentage", "1", "100", "50", "100"});
@@ -63,8 +65,8 @@ TEST(OrbiskSimAnalysis, SweepMarksTheTrulyBestAndWritesTheChart) {
 TEST(OrbiskSimAnalysis, OptimalWithNoCandidatesFails) {
   CommandResult r = run_sim({"--base-units", "", "optimal", "Demo", "Table 1", "USD", "1000", "100", "1000"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Please wait while calculating the optimal base unit ...\n");
-  EXPECT_TRUE(contains(r.err, "invalid-value error: ")) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(contains(r.err, "Please wait while calculating the optimal base unit ...\ninvalid-value error: ")) << r.err;
 }
 
 }  // namespace

@@ -66,10 +66,11 @@ TEST_F(OrbiskSimInstall, AFileNotInstalledIsReportedWithStatusOne) {
   fs::remove(dir_ / "scripts.js");
   CommandResult r = run_sim({"install", dir_.string()});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.out.find("An error occurred: cannot read '" + (dir_ / "scripts.js").string() +
+  // The installer's own line goes to standard error, the host's report to standard output.
+  EXPECT_NE(r.err.find("An error occurred: cannot read '" + (dir_ / "scripts.js").string() +
                        "': No such file or directory\n"),
             std::string::npos)
-      << r.out;
+      << r.err;
   EXPECT_NE(r.out.find("scripts.js: not readable, not installed"), std::string::npos) << r.out;
   EXPECT_NE(slurp(dir_ / "index.html").find("drovik_style_container"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "scripts.js"));

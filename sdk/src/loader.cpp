@@ -39,6 +39,18 @@ void close_library(void* lib) { dlclose(lib); }
   reply.throw_error();
 }
 
+// Frames a pass of control into the plug-in for the host.
+class PluginTurn {
+ public:
+  explicit PluginTurn(Host& host) : host_(host) { host_.plugin_entered(); }
+  ~PluginTurn() { host_.plugin_left(); }
+  PluginTurn(const PluginTurn&) = delete;
+  PluginTurn& operator=(const PluginTurn&) = delete;
+
+ private:
+  Host& host_;
+};
+
 }  // namespace
 
 struct Plugin::Table {
@@ -84,7 +96,12 @@ std::unique_ptr<Plugin> load_plugin(std::string_view name, const std::filesystem
   plugin->bridge_ = std::make_unique<detail::HostBridge>(host);
   plugin->table_ = std::make_unique<Plugin::Table>();
   detail::Reply reply;
-  if (load(plugin->bridge_->table(), &plugin->table_->c, reply.get()) != ORBISK_OK) {
+  int status;
+  {
+    PluginTurn turn(host);
+    status = load(plugin->bridge_->table(), &plugin->table_->c, reply.get());
+  }
+  if (status != ORBISK_OK) {
     if (std::exception_ptr p = plugin->bridge_->take_pending()) std::rethrow_exception(p);
     throw Error(kind_from_code(reply.error_kind()),
                 "plug-in '" + std::string(name) + "' refused to load: " + reply.error_message());
@@ -95,7 +112,10 @@ std::unique_ptr<Plugin> load_plugin(std::string_view name, const std::filesystem
 Plugin::Plugin() = default;
 
 Plugin::~Plugin() {
-  if (table_ && table_->c.unload) table_->c.unload(table_->c.state);
+  if (table_ && table_->c.unload) {
+    PluginTurn turn(bridge_->host());
+    table_->c.unload(table_->c.state);
+  }
   table_.reset();
   if (library_) close_library(library_);
 }
@@ -104,8 +124,12 @@ Value Plugin::call(std::string_view name, const Value& positional, const Value& 
   bridge_->take_pending();
   detail::Reply reply;
   std::string n(name);
-  int status = table_->c.call(table_->c.state, n.c_str(), to_json_text(positional).c_str(),
-                              to_json_text(named).c_str(), reply.get());
+  std::string args = to_json_text(positional), kwargs = to_json_text(named);
+  int status;
+  {
+    PluginTurn turn(bridge_->host());
+    status = table_->c.call(table_->c.state, n.c_str(), args.c_str(), kwargs.c_str(), reply.get());
+  }
   if (status != ORBISK_OK) rethrow(*bridge_, reply);
   bridge_->take_pending();  // a failure the plug-in dealt with itself stays there
   return reply.value();
@@ -113,8 +137,36 @@ Value Plugin::call(std::string_view name, const Value& positional, const Value& 
 
 std::vector<std::string> Plugin::entry_points() {
   detail::Reply reply;
-  if (table_->c.list(table_->c.state, reply.get()) != ORBISK_OK) rethrow(*bridge_, reply);
+  int status;
+  {
+    PluginTurn turn(bridge_->host());
+    status = table_->c.list(table_->c.state, reply.get());
+  }
+  if (status != ORBISK_OK) rethrow(*bridge_, reply);
   return reply.value().get<std::vector<std::string>>();
+}
+
+std::vector<Plugin::Signature> Plugin::signatures() {
+  std::vector<Signature> out;
+  if (!table_->c.describe) {
+    for (std::string& name : entry_points()) out.push_back({std::move(name), {}, true, false});
+    return out;
+  }
+  detail::Reply reply;
+  int status;
+  {
+    PluginTurn turn(bridge_->host());
+    status = table_->c.describe(table_->c.state, reply.get());
+  }
+  if (status != ORBISK_OK) rethrow(*bridge_, reply);
+  try {
+    for (const Value& e : reply.value())
+      out.push_back({e.at("name").get<std::string>(), e.at("params").get<std::vector<std::string>>(),
+                     e.at("by_name").get<bool>(), true});
+  } catch (const nlohmann::json::exception& e) {
+    throw Error::host("plug-in " + path_.filename().string() + " described its entry points wrongly: " + e.what());
+  }
+  return out;
 }
 
 }  // namespace orbisk

@@ -24,6 +24,11 @@ int plugin_list(void* state, orbisk_reply* reply) {
   return detail::guarded(reply, [&] { detail::reply_value(reply, impl->entry_point_names()); });
 }
 
+int plugin_describe(void* state, orbisk_reply* reply) {
+  auto* impl = static_cast<PluginImpl*>(state);
+  return detail::guarded(reply, [&] { detail::reply_value(reply, impl->entry_point_signatures()); });
+}
+
 void plugin_unload(void* state) { delete static_cast<PluginImpl*>(state); }
 
 }  // namespace
@@ -120,6 +125,7 @@ void export_plugin(std::unique_ptr<PluginImpl> impl, orbisk_plugin* out) {
   out->call = &plugin_call;
   out->list = &plugin_list;
   out->unload = &plugin_unload;
+  out->describe = &plugin_describe;
 }
 
 }  // namespace orbisk

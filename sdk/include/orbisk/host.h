@@ -65,6 +65,16 @@ class Host {
   virtual void sleep(double seconds);           // really sleeps
   virtual void today(int* year, int* month, int* day);  // local date
   virtual std::uint64_t random_below(std::uint64_t n);  // the process-wide source
+
+  // ---- the plug-in's own code ----
+  // The loader calls plugin_entered() just before control passes into a
+  // plug-in (its load, each call, the listing of its entry points, its
+  // unload) and plugin_left() when control comes back, by a return or an
+  // exception. The host's operations above may run in between. A host may
+  // use the pair to decide where the plug-in's console output goes.
+  // Defaults: nothing.
+  virtual void plugin_entered() {}
+  virtual void plugin_left() {}
 };
 
 // The process-wide random source behind Host::random_below: one generator,

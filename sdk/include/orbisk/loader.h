@@ -33,6 +33,18 @@ class Plugin {
   // The names of the plug-in's entry points, in its table's order.
   std::vector<std::string> entry_points();
 
+  // An entry point with its parameters. `params` is empty and
+  // `params_known` false when the plug-in was built before plug-ins could
+  // describe their entry points.
+  struct Signature {
+    std::string name;
+    std::vector<std::string> params;
+    bool by_name = true;  // false: arguments by position only
+    bool params_known = true;
+  };
+  // The plug-in's entry points with their parameters, in its table's order.
+  std::vector<Signature> signatures();
+
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -55,7 +67,9 @@ class Plugin {
 std::vector<std::string> plugin_file_names(std::string_view name);
 
 // Finds the plug-in `name` in `dir`, loads it and runs its load with `host`.
-// `host` must outlive the plug-in. Throws an orbisk::Error saying which step
+// `host` must outlive the plug-in. Every pass of control into the plug-in
+// (the load, each call, the listings, the unload) is framed by
+// host.plugin_entered() and host.plugin_left(). Throws an orbisk::Error saying which step
 // failed: not found (a file error listing where it looked), not loadable
 // (the system's reason), no entry symbol, or refused at load (the plug-in's
 // own error, kind and message unchanged; the host's own exception when its

@@ -85,6 +85,9 @@ class PluginImpl {
   // argument error for a name the plug-in does not have.
   virtual Value call(std::string_view name, const Value& positional, const Value& named) = 0;
   virtual Value entry_point_names() const = 0;
+  // The entry points with their parameters, as orbisk_plugin.describe
+  // gives them.
+  virtual Value entry_point_signatures() const = 0;
 };
 
 // A PluginImpl over an entry-point table and the context its functions get.
@@ -108,6 +111,20 @@ class EntryTable : public PluginImpl {
     Value names = Value::array();
     for (const auto& e : table_) names.push_back(e.name);
     return names;
+  }
+
+  Value entry_point_signatures() const override {
+    Value list = Value::array();
+    for (const auto& e : table_) {
+      Value params = Value::array();
+      for (const char* p : e.params) params.push_back(p);
+      Value entry = Value::object();
+      entry["name"] = e.name;
+      entry["params"] = params;
+      entry["by_name"] = e.binding == Binding::kPositionOrName;
+      list.push_back(entry);
+    }
+    return list;
   }
 
  private:

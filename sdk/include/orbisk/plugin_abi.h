@@ -117,6 +117,16 @@ typedef struct orbisk_plugin {
   int (*list)(void* state, orbisk_reply* reply);
   /* Frees the plug-in's state; the host unloads the library afterwards. */
   void (*unload)(void* state);
+
+  /* Members below were added after version 1. The host zeroes the table
+   * before the load and a plug-in fills in only the members it knows, so
+   * a null member means "not offered". */
+
+  /* The entry points with their parameters, in the table's order, as a
+   * JSON list of objects: {"name": "bet_amount_per_level", "params":
+   * ["base_unit", "level"], "by_name": true}; by_name is false for an entry
+   * point that takes its arguments by position only. */
+  int (*describe)(void* state, orbisk_reply* reply);
 } orbisk_plugin;
 
 /* The one symbol every plug-in exports. It checks host->sdk_version first
