@@ -205,14 +205,13 @@ void add_help_command(CLI::App& app, HostOptions&, Runner& runner) {
   auto* cmd = app.add_subcommand("help", "Shows this help, or the help of one command");
   auto name = std::make_shared<std::string>();
   cmd->add_option("COMMAND", *name, "The command whose help to show");
-  cmd->callback([&app, &runner, cmd, name] {
+  cmd->callback([&app, &runner, name] {
     const CLI::App* target = &app;
     std::string shown = kProgram;
     if (!name->empty()) {
       if (!has_command(app, *name)) throw CLI::ValidationError(unknown_command_message(app, *name));
       target = app.get_subcommand(*name);
-      if (target == cmd) target = &app;
-      else shown += " " + *name;
+      shown += " " + *name;
     }
     runner = [target, shown] {
       std::cout << target->get_formatter()->make_help(target, shown, CLI::AppFormatMode::Normal);

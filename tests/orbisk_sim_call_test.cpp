@@ -1,10 +1,17 @@
 // orbisk-sim call, end to end: what a user types and what comes back.
+#include <filesystem>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
+#include "orbisk/value.h"
+#include "support/portable.h"
 #include "support/run_command.h"
 
 namespace drovik::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(OrbiskSimCall, PrintsTheResultAsOneJsonLine) {
   struct Case {
@@ -79,6 +86,65 @@ TEST(OrbiskSimCall, HelpIsThere) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("call"), std::string::npos);
   EXPECT_NE(r.out.find("--seed"), std::string::npos);
+}
+
+// What the plug-ins print themselves goes to standard error (or nowhere
+// with --quiet), so that standard output is the JSON of the result alone.
+TEST(OrbiskSimCall, StandardOutputCarriesTheResultAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* plugin_line;
+  };
+  const Case cases[] = {
+      {{"call", "Drovik_Optimal_Base_Unit", "\"Demo\"", "\"Table 1\"", "\"USD\"", "100", "50", "100"},
+       "Please wait while calculating the optimal base unit ...\n"},
+      {{"call", "Drovik_Percentage", "1", "100", "0", "100", "false"},
+       "Please wait while calculating the probability ...\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool quiet : {false, true}) {
+      std::vector<std::string> args = c.args;
+      if (quiet) args.insert(args.begin(), "--quiet");
+      CommandResult r = run_sim(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      ASSERT_FALSE(r.out.empty());
+      EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;  // one line
+      EXPECT_NO_THROW(orbisk::from_json_text(r.out)) << r.out;
+      EXPECT_EQ(r.err, quiet ? "" : c.plugin_line) << c.args[1];
+    }
+  }
+}
+
+TEST(OrbiskSimCall, TheHostsOwnLinesStayOnStandardOutputWhileAPluginRuns) {
+  // A live run's spins are printed by the host while Drovik_Strategy runs.
+  fs::path data = make_temp_dir("drovik-call-live-");
+  CommandResult r = run_sim({"--data-dir", data.string(), "--wheel", "5,14,14,14,14,14,14", "live"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nspin 1: result 5, stake "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nspin 2: result 14, stake "), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("spin 1"), std::string::npos) << r.err;
+  fs::remove_all(data);
+}
+
+TEST(OrbiskSimCall, ListShowsEveryEntryPointWithItsParameters) {
+  CommandResult r = run_sim({"call", "--list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 14u) << r.out;
+  EXPECT_EQ(lines[0], "get_numbers dozen  (by position only)");
+  EXPECT_EQ(lines[4], "nearest_level base_unit diff");
+  EXPECT_EQ(lines[10], "Drovik_Percentage base_unit initial_balance goal max_loss quiet");
+  EXPECT_EQ(r.err, "");
+
+  // The installer does its work as it loads; its lines go to standard error.
+  fs::path bundle = make_temp_dir("drovik-call-list-");
+  fs::copy(fs::path(ORBISK_TEST_SOURCE_DIR) / "host_sim" / "form", bundle, fs::copy_options::recursive);
+  CommandResult installer = run_sim({"call", "--plugin", "Add_strategy_Drovik", "--list", "--bundle", bundle.string()});
+  ASSERT_EQ(installer.status, 0) << installer.err;
+  EXPECT_EQ(installer.out.rfind("add_code_after_line file_path code_to_add target_line\n", 0), 0u) << installer.out;
+  fs::remove_all(bundle);
 }
 
 TEST(OrbiskSimCall, SeedRepeatsTheRandomSource) {

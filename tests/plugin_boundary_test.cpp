@@ -112,3 +112,57 @@ TEST(PluginCall, LibraryErrorsKeepTheirKind) {
 
 }  // namespace
 }  // namespace drovik::testing
+
+namespace drovik::testing {
+namespace {
+
+// Counts the passes of control into the plug-in, and how deep they nest.
+class TurnCountingHost : public TestHost {
+ public:
+  int entered = 0, left = 0, depth = 0, deepest = 0;
+  void plugin_entered() override {
+    ++entered;
+    deepest = std::max(deepest, ++depth);
+  }
+  void plugin_left() override {
+    ++left;
+    --depth;
+  }
+};
+
+TEST(PluginTurns, EveryPassIntoThePluginIsFramedOnceAlsoWhenItFails) {
+  TurnCountingHost host;
+  {
+    auto plugin = load_test_plugin("Drovik", host);
+    EXPECT_EQ(host.entered, 1);  // the load
+    plugin->call("get_numbers", {1});
+    EXPECT_THROW(plugin->call("randomize_numbers", {1, 1}), orbisk::Error);
+    host.fail_random = true;
+    EXPECT_THROW(plugin->call("randomize_numbers", {1, 3}), TestHostFailure);
+    plugin->entry_points();
+    plugin->signatures();
+    EXPECT_EQ(host.entered, 6);
+    EXPECT_EQ(host.left, 6);
+  }
+  EXPECT_EQ(host.entered, 7);  // the unload
+  EXPECT_EQ(host.left, 7);
+  EXPECT_EQ(host.deepest, 1);
+}
+
+TEST(PluginDescribe, GivesEachEntryPointWithItsParametersAndBinding) {
+  TestHost host;
+  auto plugin = load_test_plugin("Drovik", host);
+  std::vector<orbisk::Plugin::Signature> all = plugin->signatures();
+  ASSERT_EQ(all.size(), plugin->entry_points().size());
+  for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].name, plugin->entry_points()[i]);
+  EXPECT_EQ(all[0].name, "get_numbers");
+  EXPECT_EQ(all[0].params, std::vector<std::string>{"dozen"});
+  EXPECT_FALSE(all[0].by_name);
+  EXPECT_EQ(all[4].name, "nearest_level");
+  EXPECT_EQ(all[4].params, (std::vector<std::string>{"base_unit", "diff"}));
+  EXPECT_TRUE(all[4].by_name);
+  EXPECT_TRUE(all[4].params_known);
+}
+
+}  // namespace
+}  // namespace drovik::testing

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -25,14 +27,24 @@ void apply_env(const std::vector<std::string>& env) {
   }
 }
 
-// Reads both pipes to their ends without letting either fill up.
-void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+// Reads both pipes to their ends without letting either fill up. With
+// `until`, stops early (returning true) once either output holds it or
+// `deadline` has passed.
+bool drain(int out_fd, int err_fd, std::string& out, std::string& err, const std::string* until = nullptr,
+           std::chrono::steady_clock::time_point deadline = {}) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open_fds = 2;
   char buf[65536];
   while (open_fds > 0) {
-    if (poll(fds, 2, -1) < 0) break;
+    int wait_ms = -1;
+    if (until) {
+      if (out.find(*until) != std::string::npos || err.find(*until) != std::string::npos) return true;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return true;
+      wait_ms = static_cast<int>(left.count());
+    }
+    if (poll(fds, 2, wait_ms) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
@@ -45,12 +57,11 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
       }
     }
   }
+  return false;
 }
 
-}  // namespace
-
-CommandResult run_command(const std::string& program, const std::vector<std::string>& args,
-                          const std::vector<std::string>& env) {
+StoppedResult run_command_until(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& env, const std::string* until, double seconds) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
@@ -73,12 +84,29 @@ CommandResult run_command(const std::string& program, const std::vector<std::str
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
-  CommandResult result;
-  drain(out_pipe[0], err_pipe[0], result.out, result.err);
+  StoppedResult result;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                          std::chrono::duration<double>(seconds));
+  if (drain(out_pipe[0], err_pipe[0], result.out, result.err, until, deadline)) {
+    result.stopped = kill(pid, SIGTERM) == 0;
+    drain(out_pipe[0], err_pipe[0], result.out, result.err);
+  }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   return result;
+}
+
+}  // namespace
+
+CommandResult run_command(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env) {
+  return run_command_until(program, args, env, nullptr, 0);
+}
+
+StoppedResult run_command_until(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& env, const std::string& until, double seconds) {
+  return run_command_until(program, args, env, &until, seconds);
 }
 
 CommandResult run_sim(const std::vector<std::string>& args, const std::vector<std::string>& env) {

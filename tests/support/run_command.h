@@ -18,6 +18,16 @@ struct CommandResult {
 CommandResult run_command(const std::string& program, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {});
 
+// run_command for a program that does not end by itself (a server): once
+// `until` appears in what it wrote, or `seconds` have passed, it is sent
+// SIGTERM and the rest of its output is read. `stopped` says whether it
+// was still running then.
+struct StoppedResult : CommandResult {
+  bool stopped = false;
+};
+StoppedResult run_command_until(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& env, const std::string& until, double seconds);
+
 // run_command on the orbisk-sim of the build tree.
 CommandResult run_sim(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 

@@ -1,0 +1,299 @@
+// orbisk-sim's command line as a whole, end to end: host options before or
+// after the command, help and version, mistyped commands, exit statuses,
+// and every example that the help texts and the README show.
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support/portable.h"
+#include "support/run_command.h"
+
+namespace drovik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Each test gets a data folder of its own, through the default the
+// program derives from XDG_DATA_HOME.
+class OrbiskSimCli : public ::testing::Test {
+ protected:
+  void SetUp() override { home_ = make_temp_dir("drovik-cli-"); }
+  void TearDown() override { fs::remove_all(home_); }
+
+  std::vector<std::string> env() const { return {"XDG_DATA_HOME=" + home_.string(), "APPDATA="}; }
+  CommandResult sim(const std::vector<std::string>& args) const { return run_sim(args, env()); }
+
+  // The output without what differs from one run to the next: the data
+  // folder's run files and the times taken.
+  std::string stable(const std::string& out) const {
+    std::string kept;
+    for (const std::string& line : lines_of(out))
+      if (!contains(line, home_.string()) && line.rfind("time:", 0) != 0 && line.rfind("played in", 0) != 0)
+        kept += line + "\n";
+    return kept;
+  }
+
+  // The command names listed under "Commands:" in the top-level help.
+  std::vector<std::string> commands() const {
+    std::vector<std::string> names;
+    bool in_list = false;
+    for (const std::string& line : lines_of(sim({"--help"}).out)) {
+      if (line == "Commands:") in_list = true;
+      else if (line.empty()) in_list = false;
+      else if (in_list && line.rfind("  ", 0) == 0 && line[2] != ' ') names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    return names;
+  }
+
+  fs::path home_;
+};
+
+TEST_F(OrbiskSimCli, HostOptionsMayStandBeforeOrAfterTheCommand) {
+  struct Case {
+    std::vector<std::string> before, after;
+    const char* shows;  // in the output of both, so that the option took effect
+  };
+  const Case cases[] = {
+      {{"--wheel", "5,14,30", "--seed", "3", "live", "--style", "random"},
+       {"live", "--style", "random", "--wheel", "5,14,30", "--seed", "3"},
+       "spin 1: result 5,"},
+      {{"--seed", "3", "percentage", "1", "100", "50", "100"},
+       {"percentage", "1", "100", "50", "100", "--seed", "3"},
+       "success percentage: "},
+      {{"--seed", "3", "--base-units", "1,2", "sweep", "100", "50", "100"},
+       {"sweep", "--base-units", "1,2", "100", "50", "100", "--seed=3"},
+       "\n2          passes"},
+      {{"--seed", "3", "call", "randomize_numbers", "1", "3"}, {"call", "randomize_numbers", "1", "3", "--seed", "3"}, "["},
+      {{"--seed", "3", "call", "randomize_numbers", "1", "3"}, {"call", "--seed=3", "randomize_numbers", "1", "3"}, "["},
+  };
+  for (const Case& c : cases) {
+    CommandResult before = sim(c.before), after = sim(c.after);
+    ASSERT_EQ(before.status, 0) << c.before[0] << ": " << before.err;
+    ASSERT_EQ(after.status, 0) << c.after[0] << ": " << after.err;
+    EXPECT_TRUE(contains(before.out, c.shows)) << before.out;
+    EXPECT_EQ(stable(before.out), stable(after.out)) << c.after[0];
+  }
+  // The sweep took only the two candidates given after the command.
+  CommandResult sweep = sim({"sweep", "--base-units", "1,2", "100", "50", "100", "--seed", "3"});
+  EXPECT_FALSE(contains(sweep.out, "\n0.1 ")) << sweep.out;
+}
+
+TEST_F(OrbiskSimCli, VersionOfTheProgramAndVersionValueOfALiveRunStayApart) {
+  CommandResult program = sim({"--version"});
+  EXPECT_EQ(program.status, 0);
+  EXPECT_TRUE(std::regex_match(program.out, std::regex("orbisk-sim [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << program.out;
+
+  CommandResult live = sim({"live", "--version", "7", "--wheel", "5,14,20", "--trace", "-"});
+  ASSERT_EQ(live.status, 0) << live.err;
+  EXPECT_TRUE(contains(live.err, R"({"op":"find_best_combination","args":["Demo","Table 1","USD",1,7])")) << live.err;
+  EXPECT_TRUE(contains(live.out, "live run: ")) << live.out;
+}
+
+TEST_F(OrbiskSimCli, AMistypedCommandSuggestsTheNearestOne) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"lvie"}, "orbisk-sim: 'lvie' is not a command; did you mean 'live'?"},
+      {{"--seed", "3", "precentage", "1"}, "orbisk-sim: 'precentage' is not a command; did you mean 'percentage'?"},
+      {{"cal", "get_numbers", "1"}, "orbisk-sim: 'cal' is not a command; did you mean 'call'?"},
+      {{"instal", "x"}, "orbisk-sim: 'instal' is not a command; did you mean 'install'?"},
+      {{"help", "swep"}, "orbisk-sim help: 'swep' is not a command; did you mean 'sweep'?"},
+      {{"roulette"}, "orbisk-sim: 'roulette' is not a command (the commands: call, live, percentage, optimal, "
+                     "exact, sweep, install, form, help)"},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = sim(c.args);
+    EXPECT_EQ(r.status, 2) << c.args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(first_line(r.err), c.err);
+  }
+}
+
+TEST_F(OrbiskSimCli, HelpCommandShowsWhatHelpOptionShows) {
+  std::vector<std::string> names = commands();
+  ASSERT_GE(names.size(), 8u);
+  EXPECT_EQ(sim({"help"}).out, sim({"--help"}).out);
+  for (const std::string& name : names) {
+    CommandResult by_command = sim({"help", name}), by_option = sim({name, "--help"});
+    EXPECT_EQ(by_command.status, 0) << name;
+    EXPECT_EQ(by_option.status, 0) << name;
+    EXPECT_EQ(by_command.out, by_option.out) << name;
+    EXPECT_TRUE(contains(by_command.out, "Usage: orbisk-sim " + name)) << by_command.out;
+  }
+}
+
+TEST_F(OrbiskSimCli, HelpTextsSpeakToPlayersWithoutParserNotation) {
+  // CLI11's own notation, and the host's inner operation names.
+  const std::regex leftovers(
+      R"(\((\d+)x\)| x \d\b|\bREQUIRED\b|\{false\}|\{true\}|\b(TEXT|UINT|INT|FLOAT)\b|Excludes:|is_light|)"
+      R"(result_check|spin_wheel|max_bets|get_base_units|SUBCOMMAND)");
+  std::vector<std::string> pages = {sim({"--help"}).out};
+  for (const std::string& name : commands()) pages.push_back(sim({name, "--help"}).out);
+  for (const std::string& page : pages) {
+    std::smatch m;
+    EXPECT_FALSE(std::regex_search(page, m, leftovers)) << "'" << m.str() << "' in:\n" << page;
+    for (const std::string& line : lines_of(page)) EXPECT_LE(line.size(), 100u) << line;
+  }
+  const std::string& top = pages.front();
+  for (const char* shown : {"--seed N", "--wheel N,N,...", "--limits A,B,C,D,E,F", "--screen WxH", "--quiet",
+                            "(default: 1000,2000,3000,4000,5000,10000)", "(default: 1920x1080)", "--version"})
+    EXPECT_TRUE(contains(top, shown)) << shown;
+  EXPECT_TRUE(contains(sim({"percentage", "--help"}).out, "Usage: orbisk-sim percentage BASE BALANCE GOAL MAX_LOSS\n"));
+}
+
+TEST_F(OrbiskSimCli, WrongUseExitsWithTwoAndNamesTheBadInput) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{}, "orbisk-sim: give a command (orbisk-sim help lists them)"},
+      {{"percentage", "1", "100", "50"},
+       "orbisk-sim percentage: BASE BALANCE GOAL MAX_LOSS: 4 values are needed, 3 were given"},
+      {{"percentage", "1", "x", "50", "100"}, "orbisk-sim percentage: BALANCE: 'x' is not a number"},
+      {{"live", "--bogus"}, "orbisk-sim live: unknown option '--bogus'"},
+      {{"--seed", "x", "live"}, "orbisk-sim live: --seed: 'x' is not a whole number 0 or more"},
+      {{"live", "--light", "-"}, "orbisk-sim live: --light: '-' is not a whole number 0 or more"},
+      {{"--screen", "big", "live"}, "orbisk-sim live: --screen: 'big' is not WIDTHxHEIGHT in pixels"},
+      {{"--wheel", "1,99", "call", "get_numbers", "1"}, "orbisk-sim call: --wheel: '99' is not a result 0 to 36"},
+      {{"call", "get_numbers", "1", "--sed", "3"}, "orbisk-sim call: unknown option '--sed'"},
+      {{"call", "--plugin"}, "orbisk-sim call: --plugin needs a value (P)"},
+      {{"call"}, "orbisk-sim call: NAME (the entry point to call; call --list shows them) is required"},
+      {{"call", "--list", "get_numbers"}, "orbisk-sim call: --list: takes no NAME or ARG, but 'get_numbers' was given"},
+      {{"install", "/nonexistent-folder"}, "orbisk-sim install: DIR: Directory does not exist: /nonexistent-folder"},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = sim(c.args);
+    std::string shown = c.args.empty() ? "(nothing)" : c.args.front();
+    EXPECT_EQ(r.status, 2) << shown;
+    EXPECT_EQ(r.out, "") << shown;
+    std::vector<std::string> err = lines_of(r.err);
+    ASSERT_GE(err.size(), 2u) << r.err;
+    EXPECT_EQ(err[0], c.err);
+    EXPECT_EQ(err[1].rfind("Usage: orbisk-sim", 0), 0u) << r.err;
+  }
+}
+
+TEST_F(OrbiskSimCli, AFailedRunExitsWithOneAndOneLineKindAndMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;  // the whole of standard error; --quiet keeps the plug-ins' lines out of it
+  };
+  const Case cases[] = {
+      {{"call", "randomize_numbers", "1", "1"}, "invalid-value error: The two dozen bets must be different.\n"},
+      {{"--plugins", "/nowhere", "call", "get_numbers", "1"},
+       "file error: plug-in 'Drovik' not found (looked for /nowhere/libDrovik.so, /nowhere/Drovik.so)\n"},
+      {{"--trace", "/nonexistent-folder/trace", "live"},
+       "file error: cannot open the trace file /nonexistent-folder/trace: No such file or directory\n"},
+      {{"--wheel", "14", "--quiet", "percentage", "1", "100", "50", "100"}, "host error: wheel script exhausted\n"},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = sim(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// An example as the help or the README writes it: "orbisk-sim ARGS" and,
+// after "->" (or "# ->"), the first line it prints.
+struct Example {
+  std::string command, first_line;
+};
+
+std::string trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+// The examples of a help text stand under "Examples:", up to a blank line;
+// those of the README on lines of their own.
+std::vector<Example> examples_in(const std::string& text, bool under_heading) {
+  std::vector<Example> found;
+  bool in_examples = !under_heading;
+  for (const std::string& raw : lines_of(text)) {
+    std::string line = trim(raw);
+    if (under_heading && (line == "Examples:" || line.empty())) in_examples = line == "Examples:";
+    if (!in_examples || line.rfind("orbisk-sim ", 0) != 0) continue;
+    Example e;
+    std::size_t arrow = line.find(" -> ");
+    if (arrow != std::string::npos) {
+      e.first_line = trim(line.substr(arrow + 4));
+      line = trim(line.substr(0, arrow));
+      if (!line.empty() && line.back() == '#') line = trim(line.substr(0, line.size() - 1));
+    } else if (std::size_t hash = line.find(" #"); hash != std::string::npos) {
+      line = trim(line.substr(0, hash));
+    }
+    e.command = line;
+    found.push_back(e);
+  }
+  return found;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(OrbiskSimCli, EveryExampleInTheHelpAndTheReadmeHolds) {
+  std::vector<Example> help = examples_in(sim({"--help"}).out, true);
+  for (const std::string& name : commands()) {
+    std::vector<Example> more = examples_in(sim({name, "--help"}).out, true);
+    help.insert(help.end(), more.begin(), more.end());
+  }
+  std::vector<Example> readme = examples_in(slurp(fs::path(ORBISK_TEST_SOURCE_DIR) / "README.md"), false);
+  ASSERT_GE(help.size(), 8u);
+  ASSERT_GE(readme.size(), 12u);
+  std::vector<Example> all = help;
+  all.insert(all.end(), readme.begin(), readme.end());
+
+  std::vector<std::string> env = this->env();
+  env.push_back("PATH=" + fs::path(ORBISK_TEST_SIM).parent_path().string() + ":/usr/bin:/bin");
+  for (const Example& e : all) {
+    // DIR stands for a folder holding the host's settings form.
+    fs::path dir = make_temp_dir("drovik-example-");
+    fs::copy(fs::path(ORBISK_TEST_SOURCE_DIR) / "host_sim" / "form", dir, fs::copy_options::recursive);
+    std::string command = std::regex_replace(e.command, std::regex("\\bDIR\\b"), dir.string());
+    SCOPED_TRACE(e.command);
+    if (contains(command, " form ")) {
+      // The form server runs until it is stopped; a port of its own keeps
+      // the test apart from whatever else listens on the machine.
+      command = std::regex_replace(command, std::regex("--port [0-9]+"), "--port 0");
+      StoppedResult r = run_command_until("/bin/sh", {"-c", "exec " + command}, env, "serving", 10);
+      EXPECT_TRUE(r.stopped) << r.out << r.err;
+      EXPECT_TRUE(contains(r.out, "orbisk-sim form: serving " + dir.string())) << r.out << r.err;
+    } else {
+      CommandResult r = run_command("/bin/sh", {"-c", "exec " + command}, env);
+      if (e.first_line.empty()) {
+        EXPECT_EQ(r.status, 0) << r.err;
+      } else if (r.status == 0) {
+        EXPECT_EQ(first_line(r.out), e.first_line);
+      } else {
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(first_line(r.err), e.first_line);
+      }
+    }
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace
+}  // namespace drovik::testing
