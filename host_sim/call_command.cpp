@@ -86,13 +86,13 @@ void print_entry_points(orbisk::Plugin& plugin) {
 }  // namespace
 
 void add_call_command(CLI::App& app, HostOptions& options, Runner& runner) {
-  auto* cmd = app.add_subcommand("call", "Calls any entry point of a plug-in and prints its result as one JSON line");
+  auto* cmd = app.add_subcommand("call", "Call any entry point of a plug-in and print its result as one JSON line");
   auto plugin = std::make_shared<std::string>("Drovik");
   auto list = std::make_shared<bool>(false);
   cmd->add_option("--plugin", *plugin, "The plug-in to load (for the installer, give --bundle)")
       ->type_name("P")
       ->capture_default_str();
-  cmd->add_flag("--list", *list, "Lists the plug-in's entry points, each with its parameters, and calls none");
+  cmd->add_flag("--list", *list, "List the plug-in's entry points, each with its parameters, and call none");
   // NAME and the ARGs are taken raw, after the options: CLI11 would split a
   // JSON list such as [1,3] at its commas.
   cmd->prefix_command();

@@ -80,7 +80,7 @@ void add_host_options(CLI::App& app, HostOptions& o) {
       ->type_name("DIR");
   group(app.add_option_function<std::string>(
             "--seed", [&o](const std::string& text) { o.seed = whole_number(text, "--seed"); },
-            "Makes a run repeatable: the same N gives the same spins and the same random picks (default: "
+            "Make a run repeatable: the same N gives the same spins and the same random picks (default: "
             "different each time)"))
       ->type_name("N");
   group(app.add_option_function<std::string>(
@@ -125,10 +125,10 @@ void add_host_options(CLI::App& app, HostOptions& o) {
       ->type_name("WxH")
       ->default_str("1920x1080");
   group(app.add_flag("--real-time", o.real_time,
-                     "Waits as a real table does (15 s betting windows, pauses that really pause); without it "
+                     "Wait as a real table does (15 s betting windows, pauses that really pause); without it "
                      "the time passes at once on a simulated clock"));
   group(app.add_option("--trace", o.trace,
-                       "Writes every step the plug-in asks of the host (each click, spin and pause) to FILE, one "
+                       "Write every step the plug-in asks of the host (each click, spin and pause) to FILE, one "
                        "JSON line each; - is standard error"))
       ->type_name("FILE");
   group(app.add_option("--data-dir", o.data_dir,
@@ -137,7 +137,7 @@ void add_host_options(CLI::App& app, HostOptions& o) {
       ->type_name("DIR")
       ->default_str(o.data_dir.string());
   group(app.add_flag("--quiet", o.quiet,
-                     "Drops the plug-ins' own messages (\"Please wait ...\", the installer's lines); without it "
+                     "Drop the plug-ins' own messages (\"Please wait ...\", the installer's lines); without it "
                      "they go to standard error, as standard output carries the results alone"));
 }
 
@@ -188,21 +188,22 @@ std::string unknown_command_message(const CLI::App& app, const std::string& word
 }
 
 // The command word of argv: the first argument that is neither a host
-// option nor its value; empty when there is none.
+// option nor its value; empty when there is none, or when an unknown
+// option comes first (the parser then names that).
 std::string command_word(const CLI::App& app, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--") return i + 1 < argc ? argv[i + 1] : "";
     if (arg.size() < 2 || arg[0] != '-') return arg;
-    if (arg.find('=') != std::string::npos) continue;
-    const CLI::Option* opt = app.get_option_no_throw(arg);
-    if (opt && takes_value(*opt)) ++i;
+    const CLI::Option* opt = app.get_option_no_throw(arg.substr(0, arg.find('=')));
+    if (!opt) return "";
+    if (takes_value(*opt) && arg.find('=') == std::string::npos) ++i;
   }
   return "";
 }
 
 void add_help_command(CLI::App& app, HostOptions&, Runner& runner) {
-  auto* cmd = app.add_subcommand("help", "Shows this help, or the help of one command");
+  auto* cmd = app.add_subcommand("help", "Show this help, or the help of one command");
   auto name = std::make_shared<std::string>();
   cmd->add_option("COMMAND", *name, "The command whose help to show");
   cmd->callback([&app, &runner, name] {
@@ -287,9 +288,9 @@ std::vector<std::string> take_host_options(const std::vector<std::string>& args,
 int real_main(int argc, char** argv) {
   CLI::App app{kDescription, kProgram};
   app.formatter(make_help_formatter());
-  app.set_help_flag("-h,--help", "Shows this help")->group(kHostGroup);
+  app.set_help_flag("-h,--help", "Show this help")->group(kHostGroup);
   app.set_version_flag("--version", std::string(kProgram) + " " + ORBISK_SIM_VERSION,
-                       "Shows the program's version")
+                       "Show the program's version")
       ->group(kHostGroup);
   app.require_subcommand(0, 1);
   app.fallthrough();  // host options may also follow the command
@@ -304,7 +305,7 @@ int real_main(int argc, char** argv) {
 #endif
   add_help_command(app, options, runner);
   app.footer(kExamples);  // after the commands, which would inherit it
-  for (CLI::App* sub : app.get_subcommands({})) sub->set_help_flag("-h,--help", "Shows this help");
+  for (CLI::App* sub : app.get_subcommands({})) sub->set_help_flag("-h,--help", "Show this help");
 
   std::string word = command_word(app, argc, argv);
   if (!word.empty() && !has_command(app, word)) return usage_error(app, unknown_command_message(app, word));

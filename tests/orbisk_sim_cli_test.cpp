@@ -168,6 +168,7 @@ TEST_F(OrbiskSimCli, WrongUseExitsWithTwoAndNamesTheBadInput) {
        "orbisk-sim percentage: BASE BALANCE GOAL MAX_LOSS: 4 values are needed, 3 were given"},
       {{"percentage", "1", "x", "50", "100"}, "orbisk-sim percentage: BALANCE: 'x' is not a number"},
       {{"live", "--bogus"}, "orbisk-sim live: unknown option '--bogus'"},
+      {{"--bogus", "live"}, "orbisk-sim live: unknown option '--bogus'"},
       {{"--seed", "x", "live"}, "orbisk-sim live: --seed: 'x' is not a whole number 0 or more"},
       {{"live", "--light", "-"}, "orbisk-sim live: --light: '-' is not a whole number 0 or more"},
       {{"--screen", "big", "live"}, "orbisk-sim live: --screen: 'big' is not WIDTHxHEIGHT in pixels"},
