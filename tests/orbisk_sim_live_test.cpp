@@ -350,7 +350,7 @@ TEST_F(OrbiskSimLive, InputsAreCheckedBeforeTheRunIsPlayed) {
     if (args[0] != "--data-dir") args.insert(args.begin(), {"--data-dir", (dir_ / "data").string()});
     CommandResult r = run_sim(args, {"APPDATA=" + (dir_ / "appdata").string()});
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_EQ(r.err.substr(0, r.err.find("Run with --help")), c.message);
+    EXPECT_EQ(r.err.substr(0, r.err.find("Usage: ")), "orbisk-sim live: " + c.message);
     EXPECT_EQ(r.out, "") << "nothing was played";
     EXPECT_FALSE(fs::exists(dir_ / "data" / "history.jsonl"));
   }
