@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "orbisk/error.h"
+#include "simulation/exact_merged.h"
 #include "simulation/exact_tally.h"
 #include "simulation/simulator.h"
 #include "simulation/state_index.h"
@@ -68,32 +69,6 @@ struct End {
   RunEnd way = RunEnd::kGoal;
   double weight = 0;
 };
-
-// The outcomes 0..36 grouped by their class at one level: one outcome of
-// each class and the class's size.
-struct OutcomeClasses {
-  static constexpr int kMax = 4;
-  std::int64_t outcome[kMax] = {};
-  std::uint8_t size[kMax] = {};
-  int count = 0;
-};
-
-OutcomeClasses outcome_classes(const Level& v) {
-  OutcomeClasses out;
-  OutcomeClass seen[OutcomeClasses::kMax] = {};
-  for (int outcome = 0; outcome < kOutcomes; ++outcome) {
-    const OutcomeClass c = outcome_class(outcome, v);
-    int k = 0;
-    while (k < out.count && seen[k] != c) ++k;
-    if (k == out.count) {
-      seen[k] = c;
-      out.outcome[k] = outcome;
-      ++out.count;
-    }
-    ++out.size[k];
-  }
-  return out;
-}
 
 // The reachable reset states and their rounds.
 class Chain {
@@ -177,13 +152,20 @@ void Chain::explore(const SimState& start) {
 
 // How many reset states the balances between the loss limit and the goal
 // leave room for, on the grid of whole cents that the stakes move on.
+// Also beyond the cents domain, where balances are no longer tracked in
+// cents: the stakes still move them by whole cents, or by more.
 double Chain::reset_candidates() const {
   const Level& first = p_.levels[0];
-  if (!tracked(resets_[0]) || p_.cents_levels == 0) return 1;
-  const std::int64_t step_cents = std::gcd(p_.hot.win_zero[0] / 36, p_.hot.win_dozen[0] / 3);
+  if (!(first.straight_up * 100 < 1e15) || !(first.dozen * 100 < 1e15)) return 1;
+  const std::int64_t step_cents =
+      std::gcd(std::llround(first.straight_up * 100), std::llround(first.dozen * 100));
   double span = p_.target - (p_.floor + first.amount);
-  if (!(span > 0) || step_cents <= 0) return 1;
-  return std::floor(span * 100 / static_cast<double>(step_cents)) + 1;
+  if (!(span > 0) || !std::isfinite(span) || step_cents <= 0) return 1;
+  // A balance moves by no less than its own last digit, and not at all
+  // under stakes below it.
+  const double digit = std::nextafter(std::fabs(p_.initial_balance), INFINITY) - std::fabs(p_.initial_balance);
+  if (first.amount < digit) return 1;
+  return std::floor(span / std::max(static_cast<double>(step_cents) / 100, digit)) + 1;
 }
 
 void Chain::check_size() const {
@@ -384,7 +366,7 @@ ExactResult Chain::settle() const {
 }  // namespace
 
 ExactResult exact_success(const SimParams& p, const RunLimits& limits,
-                          const ExactProgressFn& progress, std::uint64_t max_states) {
+                          const ExactProgressFn& progress, std::uint64_t max_states, ExactMethod method) {
   const SimState start = start_state(p);
   if (!continues(start, p, limits)) {
     ExactTally tally;
@@ -392,7 +374,12 @@ ExactResult exact_success(const SimParams& p, const RunLimits& limits,
     return tally.finish(p, 0, 0, 0);
   }
   check_stakes(p);
-  auto chain = std::make_unique<Chain>(p, limits, progress, max_states);
+  const bool merged = merged_chain_applies(p, limits);
+  if (method == ExactMethod::kMerged && !merged)
+    throw orbisk::Error::invalid_value("the merged exact chain needs a run that starts on whole cents");
+  if (merged && method != ExactMethod::kAllStates)
+    return exact_success_merged(p, limits, progress, max_states ? max_states : kMaxMergedStates);
+  auto chain = std::make_unique<Chain>(p, limits, progress, max_states ? max_states : kMaxExactStates);
   chain->explore(start);
   return chain->settle();
 }

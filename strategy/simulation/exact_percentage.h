@@ -66,22 +66,38 @@ struct ExactResult {
   std::vector<std::pair<double, double>> final_balance;
 };
 
-// How far a long computation has come; states and resets grow as they are
-// found, rounds_done counts the reset states whose round is worked out.
+// How far a long computation has come. The chain over all states:
+// states and resets grow as they are found, rounds_done counts the reset
+// states whose round is worked out, passes is 0 while rounds are worked
+// out. The merged chain: states and resets are its size (states and
+// balances), rounds_done counts the balances passed over so far, in all
+// passes, and passes the pass under way. settled is the probability that
+// has reached an end of the run so far (from 0 to 1; the first pass of the
+// merged chain takes it to nearly 1).
 struct ExactProgress {
   std::uint64_t states = 0;
   std::uint64_t resets = 0;
   std::uint64_t rounds_done = 0;
+  std::uint64_t passes = 0;
+  double settled = 0;
 };
 using ExactProgressFn = std::function<void(const ExactProgress&)>;
 
+// Which chain works the probability out: the merged one (exact_merged.h)
+// wherever it gives the run's rules, which is wherever the run starts on a
+// whole number of cents; else the chain over all states (balance,
+// reference, losses), which is also the plain check of the merged one.
+enum class ExactMethod : std::uint8_t { kBest, kAllStates, kMerged };
+
 // The exact success percentage of runs with params `p` at the given table
 // limits. Calls `progress`, when given, now and then. Throws an
-// invalid-value error when the run would need more than max_states states,
-// and the error of check_stakes.
+// invalid-value error when the run would need more than max_states states
+// (0: kMaxExactStates for the chain over all states, kMaxMergedStates for
+// the merged one), or when kMerged is asked where it does not apply, and
+// the error of check_stakes.
 ExactResult exact_success(const SimParams& p, const RunLimits& limits,
-                          const ExactProgressFn& progress = {},
-                          std::uint64_t max_states = kMaxExactStates);
+                          const ExactProgressFn& progress = {}, std::uint64_t max_states = 0,
+                          ExactMethod method = ExactMethod::kBest);
 
 // As Drovik_Exact_Percentage, with the state count: takes the money
 // arguments (type errors name them) and asks the host once for the limits of

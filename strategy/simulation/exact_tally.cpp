@@ -5,6 +5,23 @@
 
 namespace drovik {
 
+OutcomeClasses outcome_classes(const Level& v) {
+  OutcomeClasses out;
+  OutcomeClass seen[OutcomeClasses::kMax] = {};
+  for (int outcome = 0; outcome <= 36; ++outcome) {
+    const OutcomeClass c = outcome_class(outcome, v);
+    int k = 0;
+    while (k < out.count && seen[k] != c) ++k;
+    if (k == out.count) {
+      seen[k] = c;
+      out.outcome[k] = outcome;
+      ++out.count;
+    }
+    ++out.size[k];
+  }
+  return out;
+}
+
 RunEnd run_end(const SimState& t, const SimParams& p) {
   if (succeeded(t, p)) return RunEnd::kGoal;
   if (t.losses >= p.level_count || !(t.balance >= p.hot.threshold[static_cast<std::size_t>(t.losses)]))
@@ -13,8 +30,15 @@ RunEnd run_end(const SimState& t, const SimParams& p) {
 }
 
 void ExactTally::end(RunEnd way, double final_balance, double probability) {
-  way_[static_cast<int>(way)] += probability;
-  ends_.emplace_back(final_balance, probability);
+  add_way(way, probability);
+  add_final(final_balance, probability);
+}
+
+void ExactTally::add_final(double final_balance, double probability) {
+  balance_sum_ += final_balance * probability;
+  ended_ += probability;
+  // The distribution is drawn to the cent; the mean keeps the exact balance.
+  ends_.emplace_back(round_cents(final_balance), probability);
   // Keep the list short when the same balances come back pass after pass.
   if (ends_.size() > 4 * (std::size_t{1} << 20)) ends_ = final_balance_entries(std::move(ends_));
 }
@@ -61,12 +85,7 @@ ExactResult ExactTally::finish(const SimParams& p, double open, std::uint64_t st
   out.expected_spins = spins_;
   out.expected_staked = staked_;
   out.final_balance = final_balance_entries(std::move(ends_));
-  double mean = 0, ended = 0;
-  for (const auto& [balance, probability] : out.final_balance) {
-    mean += balance * probability;
-    ended += probability;
-  }
-  out.expected_profit = mean - p.initial_balance * ended;
+  out.expected_profit = balance_sum_ - p.initial_balance * ended_;
   return out;
 }
 

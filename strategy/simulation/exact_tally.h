@@ -14,6 +14,17 @@
 
 namespace drovik {
 
+// The outcomes 0..36 grouped by their class at one level: one outcome of
+// each class and the class's size. Outcomes of one class lead to equal
+// states, so a chain plays one of each.
+struct OutcomeClasses {
+  static constexpr int kMax = 4;
+  std::int64_t outcome[kMax] = {};
+  std::uint8_t size[kMax] = {};
+  int count = 0;
+};
+OutcomeClasses outcome_classes(const Level& v);
+
 // How the run in state t ends; REQUIRES: !continues(t, p, limits).
 RunEnd run_end(const SimState& t, const SimParams& p);
 
@@ -21,6 +32,10 @@ class ExactTally {
  public:
   // `probability` of the runs end in `way` with `final_balance`.
   void end(RunEnd way, double final_balance, double probability);
+  // The same in two parts, for a chain that gathers its final balances
+  // itself: how many end each way, and where.
+  void add_way(RunEnd way, double probability) { way_[static_cast<int>(way)] += probability; }
+  void add_final(double final_balance, double probability);
   // `visits` expected spins that stake `staked` in all.
   void spin(double visits, double staked) {
     spins_ += visits;
@@ -33,7 +48,9 @@ class ExactTally {
  private:
   double way_[3] = {};
   double spins_ = 0, staked_ = 0;
-  std::vector<std::pair<double, double>> ends_;  // (final balance, probability), in any order
+  double balance_sum_ = 0, ended_ = 0;  // of the exact final balances, for the mean
+  // (final balance to the cent, probability), in any order
+  std::vector<std::pair<double, double>> ends_;
 };
 
 // Sorts `ends` by balance, adds up equal balances and, when more than

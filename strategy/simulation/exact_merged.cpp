@@ -1,0 +1,572 @@
+#include "simulation/exact_merged.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "orbisk/error.h"
+#include "simulation/exact_tally.h"
+
+namespace drovik {
+namespace {
+
+constexpr int kOutcomes = 37;
+// The passes stop when less probability than this is still under way.
+constexpr double kSettled = 1e-15;
+constexpr int kMaxPasses = 100000;
+// Probability that comes back to where a pass has been is passed on again
+// within the pass while there is more than this of it.
+constexpr double kNegligible = 1e-18;
+constexpr int kKeyRepeats = 3;
+// The shape of a round may hold this many offsets; beyond, the chain would
+// be far too large anyway.
+constexpr std::size_t kMaxShapeNodes = std::size_t{1} << 22;
+// Progress is reported every this many references of a pass.
+constexpr std::int64_t kProgressEvery = 8192;
+
+std::string count_text(double n) {
+  if (n < 1e18) return std::to_string(static_cast<std::uint64_t>(std::ceil(n)));
+  return orbisk::describe(orbisk::Value(n));
+}
+
+[[noreturn]] void fail_too_many(double needed, std::uint64_t limit) {
+  throw orbisk::Error::invalid_value(
+      "the exact probability needs about " + count_text(needed) + " states, more than the limit of " +
+      std::to_string(limit) + "; the sampled percentage (Drovik_Percentage) estimates it instead");
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The balances of the chain: index i stands for base + step * i cents.
+struct Grid {
+  std::int64_t base = 0, step = 1, size = 0;
+  std::int64_t cents(std::int64_t i) const { return base + step * i; }
+};
+
+// The balance as the run's double arithmetic leaves it, at `cents` whole
+// cents, at level k, paid out last before the u spins at levels k-u .. k-1
+// (each left the balance unrounded), as settle() of spin_step.h has it.
+double balance_of(std::int64_t cents, int k, int u, const SimParams& p) {
+  std::int64_t paid = cents;
+  for (int l = k - u; l < k; ++l) paid += p.hot.amount[static_cast<std::size_t>(l)];
+  double balance = static_cast<double>(paid) / 100.0;
+  for (int l = k - u; l < k; ++l) balance -= p.hot.amount_double[static_cast<std::size_t>(l)];
+  return balance;
+}
+
+// The least index whose balance (level k, u unpaid spins) is at or above
+// x; grid.size when none is. The balance grows with the cents.
+std::int64_t least_at_or_above(double x, int k, int u, const Grid& g, const SimParams& p) {
+  std::int64_t lo = 0, hi = g.size;
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (balance_of(g.cents(mid), k, u, p) >= x)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+// Where the states of level k with u unpaid spins play: indices lo .. hi-1
+// (the stake fits above the loss limit and the goal is not reached).
+struct Span {
+  std::int64_t lo = 0, hi = 0;
+};
+
+// A reachable offset of a round: its offset from the reference (in grid
+// steps), its losses and its unpaid spins.
+struct ShapeNode {
+  std::int64_t offset = 0;
+  int level = 0, unpaid = 0;
+  // kLive plays at some reference; kDead plays at none between the loss
+  // limit and the goal; kTable is beyond the table limits.
+  enum Kind : std::uint8_t { kLive, kDead, kTable } kind = kLive;
+  int edge_count = 0;
+  // Per class of outcomes at the level: the node it leads to, or kReset.
+  std::array<std::int32_t, OutcomeClasses::kMax> target{};
+  // Bit c: outcome class c resets to a balance at or above the reference.
+  std::uint8_t resets_up = 0;
+};
+constexpr std::int32_t kReset = -1;
+
+// One class of the merged chain.
+struct ClassInfo {
+  int level = 0;
+  ShapeNode::Kind kind = ShapeNode::kLive;
+  Span span;
+  std::int64_t first_offset = 0;  // the least offset of its members
+  double amount = 0;              // the stake of its spins
+  double repeat = 1;              // 37 / (37 - outcomes that leave the state as it is)
+  int edge_count = 0;
+  std::array<std::int32_t, OutcomeClasses::kMax> target{};  // the class, or the root for a reset
+  std::array<std::int64_t, OutcomeClasses::kMax> move{};    // the change of the balance index
+  std::array<double, OutcomeClasses::kMax> weight{};        // outcomes / 37
+};
+
+class MergedChain {
+ public:
+  MergedChain(const SimParams& p, const RunLimits& limits, const ExactProgressFn& progress,
+              std::uint64_t max_states)
+      : p_(p), limits_(limits), progress_(progress), max_states_(max_states) {}
+
+  ExactResult solve();
+
+ private:
+  void make_grid();
+  void estimate_before_building() const;
+  void build_shape();
+  void merge_offsets();
+  void describe_classes();
+  ExactResult pass_until_settled();
+
+  const Span& span(int k, int u) const { return spans_[static_cast<std::size_t>(k * (levels_ + 1) + u)]; }
+  std::int64_t move_of(int k, int outcome_class) const {
+    return p_.hot.rows[static_cast<std::size_t>(k)].delta[static_cast<std::size_t>(
+               classes_at_[static_cast<std::size_t>(k)].outcome[outcome_class])] /
+           grid_.step;
+  }
+
+  const SimParams& p_;
+  const RunLimits& limits_;
+  const ExactProgressFn& progress_;
+  const std::uint64_t max_states_;
+
+  int levels_ = 0;  // the playable levels; level levels_ is beyond the table limits
+  Grid grid_;
+  std::int64_t start_index_ = 0;
+  std::vector<Span> spans_;  // per level 0 .. levels_ and unpaid spins 0 .. level
+  std::vector<OutcomeClasses> classes_at_;
+  std::vector<ShapeNode> nodes_;
+  std::vector<std::int32_t> class_of_;  // per node
+  std::vector<ClassInfo> classes_;
+  std::int32_t root_ = 0;
+};
+
+void MergedChain::make_grid() {
+  levels_ = limits_.playable;
+  std::int64_t step = 0, up = 0;
+  for (int k = 0; k < levels_; ++k) {
+    classes_at_.push_back(outcome_classes(p_.levels[static_cast<std::size_t>(k)]));
+    const OutcomeClasses& oc = classes_at_.back();
+    for (int c = 0; c < oc.count; ++c) {
+      const std::int64_t d = p_.hot.rows[static_cast<std::size_t>(k)].delta[static_cast<std::size_t>(oc.outcome[c])];
+      step = std::gcd(step, d < 0 ? -d : d);
+      // A level whose least playing balance is not below the goal plays nowhere.
+      if (p_.hot.threshold[static_cast<std::size_t>(k)] < p_.target) up = std::max(up, d);
+    }
+  }
+  grid_.step = std::max<std::int64_t>(step, 1);
+  // From just below the loss limit (no paid stake takes a run below it) to
+  // above the goal by the largest gain of a spin.
+  const std::int64_t start = p_.start.cents;
+  const auto low = static_cast<std::int64_t>(std::floor(p_.floor * 100)) - 1;
+  const auto high = static_cast<std::int64_t>(std::ceil(p_.target * 100)) + up + 1;
+  grid_.base = start - grid_.step * floor_div(start - low, grid_.step);
+  grid_.size = floor_div(high - grid_.base, grid_.step) + 1;
+  start_index_ = (start - grid_.base) / grid_.step;
+  spans_.resize(static_cast<std::size_t>((levels_ + 1) * (levels_ + 1)));
+  for (int k = 0; k <= levels_; ++k)
+    for (int u = 0; u <= k; ++u) {
+      Span& s = spans_[static_cast<std::size_t>(k * (levels_ + 1) + u)];
+      s.lo = least_at_or_above(p_.hot.threshold[static_cast<std::size_t>(k)], k, u, grid_, p_);
+      s.hi = least_at_or_above(p_.target, k, u, grid_, p_);
+    }
+}
+
+// Every level a run can play holds at least one class at every balance:
+// refuse at once what that alone makes too large.
+void MergedChain::estimate_before_building() const {
+  double playing = 0;
+  for (int k = 0; k < levels_; ++k)
+    if (span(k, 0).lo < span(k, 0).hi) ++playing;
+  const double needed = static_cast<double>(grid_.size) * std::max(playing, 1.0);
+  if (needed > static_cast<double>(max_states_)) fail_too_many(needed, max_states_);
+}
+
+void MergedChain::build_shape() {
+  // The references a run can have: the balances where a round starts.
+  const Span refs = span(0, 0);
+  std::unordered_map<std::uint64_t, std::int32_t> index;
+  auto key = [&](std::int64_t offset, int level, int unpaid) {
+    return (static_cast<std::uint64_t>(offset) << 16) ^ static_cast<std::uint64_t>(level << 8 | unpaid);
+  };
+  auto node = [&](std::int64_t offset, int level, int unpaid) {
+    auto [it, fresh] = index.emplace(key(offset, level, unpaid), static_cast<std::int32_t>(nodes_.size()));
+    if (fresh) {
+      ShapeNode n;
+      n.offset = offset;
+      n.level = level;
+      n.unpaid = unpaid;
+      if (level >= levels_) {
+        n.kind = ShapeNode::kTable;
+      } else {
+        const Span& s = span(level, unpaid);
+        const std::int64_t lo = std::max(s.lo, refs.lo + offset), hi = std::min(s.hi, refs.hi + offset);
+        n.kind = lo < hi ? ShapeNode::kLive : ShapeNode::kDead;
+      }
+      nodes_.push_back(n);
+      if (nodes_.size() > kMaxShapeNodes)
+        fail_too_many(static_cast<double>(grid_.size) * static_cast<double>(nodes_.size()), max_states_);
+    }
+    return it->second;
+  };
+  root_ = node(0, 0, 0);
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    if (nodes_[i].kind != ShapeNode::kLive) continue;
+    const ShapeNode n = nodes_[i];
+    const CentsRow& row = p_.hot.rows[static_cast<std::size_t>(n.level)];
+    const OutcomeClasses& oc = classes_at_[static_cast<std::size_t>(n.level)];
+    std::array<std::int32_t, OutcomeClasses::kMax> target{};
+    for (int c = 0; c < oc.count; ++c) {
+      const auto o = static_cast<std::size_t>(oc.outcome[c]);
+      const std::int64_t e = n.offset * grid_.step;  // in cents
+      const bool resets = e + row.reset_test[o] >= 0;
+      const bool miss = row.next[o] != &row;
+      const std::int64_t to = n.offset + row.delta[o] / grid_.step;
+      if (resets) {
+        target[static_cast<std::size_t>(c)] = kReset;
+        if (to >= 0) nodes_[i].resets_up = static_cast<std::uint8_t>(nodes_[i].resets_up | 1u << c);
+      }
+      else if (miss)
+        target[static_cast<std::size_t>(c)] = node(to, n.level + 1, row.unpaid[o] != 0 ? n.unpaid + 1 : 0);
+      else
+        target[static_cast<std::size_t>(c)] = node(to, n.level, 0);
+    }
+    nodes_[i].target = target;
+    nodes_[i].edge_count = oc.count;
+  }
+}
+
+// Moore's partition refinement: offsets start apart by level, kind and
+// where they play, and are split until alike offsets lead alike.
+void MergedChain::merge_offsets() {
+  struct Signature {
+    std::array<std::int64_t, 1 + OutcomeClasses::kMax> v{};
+    bool operator==(const Signature&) const = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Signature& s) const {
+      std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+      for (std::int64_t x : s.v) h = (h ^ static_cast<std::uint64_t>(x)) * 0xbf58476d1ce4e5b9ULL;
+      return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+  };
+  const std::size_t n = nodes_.size();
+  class_of_.assign(n, 0);
+  std::unordered_map<Signature, std::int32_t, Hash> ids;
+  for (std::size_t i = 0; i < n; ++i) {
+    const ShapeNode& s = nodes_[i];
+    const Span& sp = span(s.level, s.unpaid);
+    Signature sig;
+    // Offsets whose resets land below the reference stay apart from those
+    // whose resets do not: a class then passes on within its pass all that
+    // its first offset does (see pass_until_settled).
+    sig.v = {s.level * 4 + s.kind, sp.lo, sp.hi, s.resets_up, 0};
+    auto [it, fresh] = ids.emplace(sig, static_cast<std::int32_t>(ids.size()));
+    class_of_[i] = it->second;
+  }
+  std::size_t count = ids.size();
+  std::vector<std::int32_t> next(n);
+  for (;;) {
+    ids.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      const ShapeNode& s = nodes_[i];
+      Signature sig;
+      sig.v[0] = class_of_[i];
+      for (int c = 0; c < s.edge_count; ++c) {
+        const std::int32_t t = s.target[static_cast<std::size_t>(c)];
+        sig.v[static_cast<std::size_t>(c) + 1] = t == kReset ? -1 : class_of_[static_cast<std::size_t>(t)];
+      }
+      auto [it, fresh] = ids.emplace(sig, static_cast<std::int32_t>(ids.size()));
+      next[i] = it->second;
+    }
+    class_of_.swap(next);
+    if (ids.size() == count) break;
+    count = ids.size();
+  }
+}
+
+void MergedChain::describe_classes() {
+  std::int32_t count = 0;
+  for (std::int32_t c : class_of_) count = std::max(count, c + 1);
+  classes_.assign(static_cast<std::size_t>(count), ClassInfo{});
+  std::vector<bool> seen(static_cast<std::size_t>(count), false);
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    const ShapeNode& s = nodes_[i];
+    const auto c = static_cast<std::size_t>(class_of_[i]);
+    ClassInfo& info = classes_[c];
+    if (seen[c]) {
+      info.first_offset = std::min(info.first_offset, s.offset);
+      continue;
+    }
+    seen[c] = true;
+    info.level = s.level;
+    info.kind = s.kind;
+    info.span = span(s.level, s.unpaid);
+    info.first_offset = s.offset;
+    if (s.kind != ShapeNode::kLive) continue;
+    info.amount = p_.levels[static_cast<std::size_t>(s.level)].amount;
+    const OutcomeClasses& oc = classes_at_[static_cast<std::size_t>(s.level)];
+    int self = 0;
+    for (int k = 0; k < s.edge_count; ++k) {
+      const std::int32_t t = s.target[static_cast<std::size_t>(k)];
+      const std::int32_t to = t == kReset ? class_of_[static_cast<std::size_t>(root_)]
+                                          : class_of_[static_cast<std::size_t>(t)];
+      const std::int64_t move = move_of(s.level, k);
+      if (t != kReset && to == static_cast<std::int32_t>(c) && move == 0) {
+        self += oc.size[k];
+        continue;
+      }
+      const auto e = static_cast<std::size_t>(info.edge_count++);
+      info.target[e] = to;
+      info.move[e] = move;
+      info.weight[e] = static_cast<double>(oc.size[k]);
+    }
+    if (self == kOutcomes)
+      throw orbisk::Error::invalid_value("the run never ends from a balance of " +
+                                         orbisk::describe(orbisk::Value(p_.initial_balance)));
+    info.repeat = static_cast<double>(kOutcomes) / (kOutcomes - self);
+    for (int e = 0; e < info.edge_count; ++e) info.weight[static_cast<std::size_t>(e)] /= kOutcomes;
+  }
+}
+
+namespace {
+
+// The probability waiting in every cell, zeroed. A pass reaches into a few
+// hundred places of it at once, each on a page of its own: on Linux it asks
+// for huge pages, which keep those places within the address cache.
+class CellBuffer {
+ public:
+  explicit CellBuffer(std::size_t n) {
+#if defined(__linux__)
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const std::size_t bytes = (n * sizeof(double) + kHuge - 1) / kHuge * kHuge;
+    void* p = nullptr;
+    if (posix_memalign(&p, kHuge, bytes) != 0) throw std::bad_alloc();
+    madvise(p, bytes, MADV_HUGEPAGE);
+    data_.reset(static_cast<double*>(p));
+#else
+    data_.reset(static_cast<double*>(std::malloc(n * sizeof(double))));
+    if (!data_) throw std::bad_alloc();
+#endif
+    std::memset(data_.get(), 0, n * sizeof(double));
+  }
+  double* data() { return data_.get(); }
+  double& operator[](std::size_t i) { return data_.get()[i]; }
+
+ private:
+  struct Free {
+    void operator()(double* p) const { std::free(p); }
+  };
+  std::unique_ptr<double, Free> data_;
+};
+
+// What a pass needs of one class, in the order of the pass. Keys are
+// balances less the class's first offset.
+struct HotClass {
+  std::int64_t cell0 = 0;            // the cell of key 0 (may lie outside the cells)
+  std::int64_t key_lo = 0, key_hi = 0;  // the keys of its cells
+  std::int64_t play_lo = 0, play_hi = 0;  // the keys where it plays (kLive) or stops for the table
+  double repeat = 1, amount = 0;
+  std::int64_t first_offset = 0;
+  int edge_count = 0;
+  bool live = false, dead = false, has_behind = false, has_same_key = false;
+  std::int64_t behind_shift = 0;  // the least key step of its edges to earlier keys
+  std::array<std::int64_t, OutcomeClasses::kMax> cell_step{};
+  std::array<double, OutcomeClasses::kMax> weight{};
+  // The share of a visit that comes back to an earlier key or, at this key,
+  // to a class the pass has been at.
+  double behind_weight = 0, same_key_weight = 0;
+};
+
+}  // namespace
+
+ExactResult MergedChain::pass_until_settled() {
+  const auto count = static_cast<std::int64_t>(classes_.size());
+  const std::int64_t size = grid_.size;
+  const double needed = static_cast<double>(count) * static_cast<double>(size);
+  if (needed > static_cast<double>(max_states_)) fail_too_many(needed, max_states_);
+  // The order of a pass: by the reference a state's class puts last (its
+  // key: the balance less the class's first offset), then by level and
+  // offset. A spin within a round leads to the same key or a later one (a
+  // class's successor holds its first offset moved by the spin, or one
+  // below), and at the same key to a later class; so does every reset that
+  // lands at or above the reference of all a class's offsets. The rest (a
+  // hit on 0 deep in a round) waits for the next pass.
+  std::vector<std::int32_t> order(static_cast<std::size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+    const ClassInfo &x = classes_[static_cast<std::size_t>(a)], &y = classes_[static_cast<std::size_t>(b)];
+    return x.level != y.level ? x.level < y.level : x.first_offset < y.first_offset;
+  });
+  std::vector<std::int64_t> position(static_cast<std::size_t>(count));
+  for (std::int64_t k = 0; k < count; ++k) position[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k;
+  std::vector<HotClass> hot(static_cast<std::size_t>(count));
+  std::int64_t first_key = 0, last_key = 0;
+  for (std::int64_t k = 0; k < count; ++k) {
+    const std::int32_t c = order[static_cast<std::size_t>(k)];
+    const ClassInfo& info = classes_[static_cast<std::size_t>(c)];
+    HotClass& h = hot[static_cast<std::size_t>(k)];
+    h.first_offset = info.first_offset;
+    h.cell0 = c * size + info.first_offset;
+    h.key_lo = -info.first_offset;
+    h.key_hi = size - info.first_offset;
+    h.play_lo = info.span.lo - info.first_offset;
+    h.play_hi = info.span.hi - info.first_offset;
+    h.live = info.kind == ShapeNode::kLive;
+    h.dead = info.kind == ShapeNode::kDead;
+    h.repeat = info.repeat;
+    h.amount = info.amount;
+    h.edge_count = info.edge_count;
+    h.behind_shift = 0;
+    for (int e = 0; e < info.edge_count; ++e) {
+      const auto ue = static_cast<std::size_t>(e);
+      const std::int32_t t = info.target[ue];
+      const ClassInfo& to = classes_[static_cast<std::size_t>(t)];
+      // Every balance where the class plays leads within the cells.
+      if (info.span.lo < info.span.hi &&
+          (info.span.lo + info.move[ue] < 0 || info.span.hi - 1 + info.move[ue] >= size))
+        throw std::logic_error("a spin of the exact chain leaves its balances");
+      h.cell_step[ue] = (t - c) * size + info.move[ue];
+      h.weight[ue] = info.weight[ue];
+      const std::int64_t key_step = info.move[ue] - to.first_offset + info.first_offset;
+      if (key_step < 0) {
+        h.has_behind = true;
+        h.behind_weight += info.weight[ue];
+        h.behind_shift = std::min(h.behind_shift, key_step);
+      } else if (key_step == 0 && position[static_cast<std::size_t>(t)] <= k) {
+        h.has_same_key = true;
+        h.same_key_weight += info.weight[ue];
+      }
+    }
+    first_key = std::min(first_key, h.key_lo);
+    last_key = std::max(last_key, h.key_hi - 1);
+  }
+  CellBuffer pending(static_cast<std::size_t>(count * size));
+  std::vector<double> ends(static_cast<std::size_t>(size), 0.0);
+  double way[3] = {};
+  double spins = 0, staked = 0;
+  const std::int32_t root = class_of_[static_cast<std::size_t>(root_)];
+  pending[static_cast<std::size_t>(root * size + start_index_)] = 1.0;
+  double* const cells = pending.data();
+
+  double under_way = 1.0;
+  std::int64_t from_key = first_key;  // no probability waits before it
+  std::uint64_t keys_done = 0;
+  int pass = 0;
+  for (; under_way >= kSettled; ++pass) {
+    if (pass == kMaxPasses)
+      throw orbisk::Error::invalid_value("the exact probability does not settle: after " +
+                                         std::to_string(kMaxPasses) + " passes " +
+                                         orbisk::describe(orbisk::Value(under_way)) + " of it is still under way");
+    double behind = 0;  // what arrives where this pass has already been
+    std::int64_t next_from = last_key + 1;
+    for (std::int64_t key = from_key; key <= last_key; ++key) {
+      // A spin may come back to this key where its pass has been (a reset
+      // to the reference itself): the key is passed over again, a few times
+      // at most, before what comes back waits for the next pass.
+      double again = 0;
+      for (int repeat = 0; repeat < kKeyRepeats && (repeat == 0 || again > kNegligible); ++repeat) {
+        again = 0;
+        for (const HotClass& h : hot) {
+          if (key < h.key_lo || key >= h.key_hi) continue;
+          double* const cell = cells + h.cell0 + key;
+          const double mass = *cell;
+          if (h.live && key >= h.play_lo && key < h.play_hi) {
+            // Without a branch on the mass: where there is none, nothing
+            // is added; which cells hold some is as random as the wheel.
+            *cell = 0;
+            const double visits = mass * h.repeat;
+            spins += visits;
+            staked += visits * h.amount;
+            for (int e = 0; e < h.edge_count; ++e)
+              cell[h.cell_step[static_cast<std::size_t>(e)]] += visits * h.weight[static_cast<std::size_t>(e)];
+            if (h.has_behind) {
+              behind += visits * h.behind_weight;
+              if (mass != 0) next_from = std::min(next_from, key + h.behind_shift);
+            }
+            if (h.has_same_key) again += visits * h.same_key_weight;
+            continue;
+          }
+          if (mass == 0) continue;
+          *cell = 0;
+          const RunEnd w = key >= h.play_hi  ? RunEnd::kGoal
+                           : key < h.play_lo ? RunEnd::kLossLimit
+                                             : RunEnd::kTableLimit;
+          if (w == RunEnd::kTableLimit && h.dead)
+            throw std::logic_error("a state of the exact chain plays where it cannot");
+          way[static_cast<int>(w)] += mass;
+          ends[static_cast<std::size_t>(key + h.first_offset)] += mass;
+        }
+      }
+      if (again > 0) {
+        behind += again;
+        next_from = std::min(next_from, key);
+      }
+      if (progress_ && ++keys_done % kProgressEvery == 0)
+        progress_(ExactProgress{static_cast<std::uint64_t>(count * size), static_cast<std::uint64_t>(size),
+                                keys_done, static_cast<std::uint64_t>(pass + 1), way[0] + way[1] + way[2]});
+    }
+    under_way = behind;
+    from_key = next_from;
+  }
+  if (progress_)
+    progress_(ExactProgress{static_cast<std::uint64_t>(count * size), static_cast<std::uint64_t>(size), keys_done,
+                            static_cast<std::uint64_t>(pass), way[0] + way[1] + way[2]});
+
+  ExactTally tally;
+  for (int w = 0; w < 3; ++w) tally.add_way(static_cast<RunEnd>(w), way[w]);
+  for (std::int64_t i = 0; i < size; ++i)
+    if (ends[static_cast<std::size_t>(i)] > 0)
+      tally.add_final(static_cast<double>(grid_.cents(i)) / 100.0, ends[static_cast<std::size_t>(i)]);
+  tally.spin(spins, staked);
+  // The states of the chain: every balance where a class plays.
+  std::uint64_t states = 0, resets = 0;
+  for (const ClassInfo& c : classes_)
+    if (c.kind == ShapeNode::kLive && c.span.lo < c.span.hi)
+      states += static_cast<std::uint64_t>(c.span.hi - c.span.lo);
+  const ClassInfo& first = classes_[static_cast<std::size_t>(root)];
+  resets = static_cast<std::uint64_t>(std::max<std::int64_t>(first.span.hi - first.span.lo, 0));
+  return tally.finish(p_, under_way, states, resets);
+}
+
+ExactResult MergedChain::solve() {
+  make_grid();
+  estimate_before_building();
+  build_shape();
+  merge_offsets();
+  describe_classes();
+  return pass_until_settled();
+}
+
+}  // namespace
+
+bool merged_chain_applies(const SimParams& p, const RunLimits& limits) {
+  // Far enough inside the cents domain that every balance of the grid is
+  // tracked in cents.
+  constexpr double kRoom = kCentsBound / 4;
+  return p.start_in_cents && limits.playable >= 1 && limits.playable <= p.table_levels &&
+         limits.playable < p.level_count && std::fabs(p.floor) < kRoom && std::fabs(p.target) < kRoom &&
+         std::fabs(p.initial_balance) < kRoom;
+}
+
+ExactResult exact_success_merged(const SimParams& p, const RunLimits& limits, const ExactProgressFn& progress,
+                                 std::uint64_t max_states) {
+  MergedChain chain(p, limits, progress, max_states);
+  return chain.solve();
+}
+
+}  // namespace drovik
