@@ -1,20 +1,23 @@
-// orbisk-sim percentage | optimal | exact | sweep: the success percentage
-// of a base unit, the library's choice of base unit, the exact probability
-// for a fair wheel, and a table and chart over all the host's candidates.
+// orbisk-sim percentage | optimal | exact: the success percentage of a base
+// unit, the library's choice of base unit, and the exact figures of a base
+// unit for a fair wheel (how runs end, the average profit, stake and spins,
+// and with --chart the distribution of the final balance). The sweep over
+// all candidates is in sweep_command.cpp.
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <iostream>
-#include <sstream>
+#include <memory>
 
+#include "analysis.h"
 #include "cli_values.h"
 #include "commands.h"
 #include "orbisk/error.h"
+#include "outcome_chart.h"
+#include "progress_line.h"
 #include "reports/run_files.h"
 #include "session.h"
+#include "table/table.h"
 #include "stats.h"
-#include "sweep_chart.h"
-#include "terminal.h"
 
 namespace orbisk_sim {
 namespace {
@@ -22,115 +25,80 @@ namespace {
 using orbisk::Value;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kRuns = 10000;  // the runs of one success percentage
-
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Progress on standard error while long analyses run, from the host's
-// count of max_bets calls (one per simulated run); only on a terminal.
-class Progress {
- public:
-  Progress(SimHost& host, double total_runs) : host_(host), total_(total_runs) {
-    if (!stderr_is_terminal()) return;
-    host_.set_max_bets_hook([this] {
-      std::uint64_t n = host_.max_bets_calls();
-      if (n % 500 == 0) std::fprintf(stderr, "\r  runs done: %llu / %.0f ", static_cast<unsigned long long>(n), total_);
-    });
-    on_ = true;
-  }
-  ~Progress() {
-    host_.set_max_bets_hook(nullptr);
-    if (on_) std::fprintf(stderr, "\r%40s\r", "");
-  }
-
- private:
-  SimHost& host_;
-  double total_;
-  bool on_ = false;
-};
-
-struct Sample {
-  double percentage = 0;
-  Interval interval;
-  double mean_spins = 0;
-};
-
-// One Drovik_Percentage call, with the host's own counts beside it.
-Sample sampled_percentage(Session& s, orbisk::Plugin& p, const Value& base, const Value& balance, const Value& goal,
-                          const Value& max_loss, bool quiet) {
-  std::uint64_t spins0 = s.host().spins_drawn(), runs0 = s.host().max_bets_calls();
-  Value pct = p.call("Drovik_Percentage", Value::array({base, balance, goal, max_loss, quiet}));
-  Sample out;
-  out.percentage = pct.get<double>();
-  out.interval = wilson_95(out.percentage / 100 * kRuns, kRuns);
-  std::uint64_t runs = s.host().max_bets_calls() - runs0;
-  out.mean_spins = runs ? static_cast<double>(s.host().spins_drawn() - spins0) / static_cast<double>(runs) : 0;
-  return out;
 }
 
 std::string json(const Value& v) { return orbisk::to_json_text(v); }
 
 // A command that takes BASE BALANCE GOAL MAX_LOSS and works on the loaded
 // strategy with them.
-using MoneyCommand = std::function<int(Session&, orbisk::Plugin&, const Value& base, const Value& balance,
-                                       const Value& goal, const Value& max_loss)>;
+using MoneyCommand = std::function<int(Session&, orbisk::Plugin&, const Value& base, const Money& money)>;
 
-void add_money_command(CLI::App& app, HostOptions& options, Runner& runner, const char* name,
-                       const char* description, MoneyCommand command) {
+CLI::App* add_money_command(CLI::App& app, HostOptions& options, Runner& runner, const char* name,
+                            const char* description, MoneyCommand command) {
   auto* cmd = app.add_subcommand(name, description);
   auto args = std::make_shared<std::vector<std::string>>();
   cmd->add_option("BASE BALANCE GOAL MAX_LOSS", *args, "Base unit, initial balance, profit goal, loss limit")
       ->expected(4)
       ->required();
   cmd->callback([&options, &runner, args, command] {
-    Value base = number_argument((*args)[0], "BASE"), balance = number_argument((*args)[1], "BALANCE"),
-          goal = number_argument((*args)[2], "GOAL"), loss = number_argument((*args)[3], "MAX_LOSS");
-    runner = [&options, command, base, balance, goal, loss] {
+    Value base = number_argument((*args)[0], "BASE");
+    Money money = money_arguments((*args)[1], (*args)[2], (*args)[3]);
+    runner = [&options, command, base, money] {
       Session s(options);
       orbisk::Plugin& p = s.load("Drovik");
-      return command(s, p, base, balance, goal, loss);
+      return command(s, p, base, money);
     };
   });
+  return cmd;
 }
 
 void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
-  add_money_command(app, options, runner, "percentage", "Success percentage of a base unit over 10,000 simulated runs",
-                    [](Session& s, orbisk::Plugin& p, const Value& base, const Value& balance, const Value& goal,
-                       const Value& loss) {
-                      auto start = Clock::now();
-                      Sample r;
-                      {
-                        Progress progress(s.host(), kRuns);
-                        r = sampled_percentage(s, p, base, balance, goal, loss, false);
-                      }
-                      std::printf("success percentage: %s (95 %% interval %s to %s over %.0f runs)\n",
-                                  percent_text(r.percentage).c_str(), percent_text(r.interval.low).c_str(),
-                                  percent_text(r.interval.high).c_str(), kRuns);
-                      std::printf("mean spins per run: %.2f\ntime: %.3f s\n", r.mean_spins, seconds_since(start));
-                      return 0;
-                    });
+  auto run = [](Session& s, orbisk::Plugin& p, const Value& base, const Money& m) {
+    auto start = Clock::now();
+    Sample r;
+    {
+      ProgressLine progress;
+      progress.start("simulating runs", static_cast<std::uint64_t>(kRunsPerPercentage));
+      RunCounter counter(s.host(), progress);
+      r = sampled_percentage(s.host(), p, base, m, false);
+    }
+    std::printf("success percentage: %s (95 %% interval %s over %.0f runs)\n", percent_text(r.percentage).c_str(),
+                interval_text(r.interval).c_str(), kRunsPerPercentage);
+    std::printf("mean spins per run: %.2f (%s at the table)\ntime: %.3f s\n", r.mean_spins,
+                table_time_text(r.mean_spins).c_str(), seconds_since(start));
+    return 0;
+  };
+  add_money_command(app, options, runner, "percentage",
+                    "Success percentage of a base unit: the share of 10,000 simulated runs that reach the goal", run)
+      ->footer(
+          "Prints the percentage with its 95 % interval (where the true figure lies 19 times in 20), the\n"
+          "mean number of spins a run takes and what they take at the table (a spin every 20 s).");
 }
 
 void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
-  auto* cmd = app.add_subcommand("optimal", "The host's base unit with the best success percentage");
+  auto* cmd = app.add_subcommand("optimal", "The host's base unit with the best success percentage, as the library picks it");
   auto args = std::make_shared<std::vector<std::string>>();
   cmd->add_option("CASINO TABLE CURRENCY BALANCE GOAL MAX_LOSS", *args,
                   "Where the candidates come from, then initial balance, profit goal, loss limit")
       ->expected(6)
       ->required();
+  cmd->footer("The candidates are the host's base units (--base-units); each costs 10,000 simulated runs.");
   cmd->callback([&options, &runner, args] {
     const auto& a = *args;
-    Value balance = number_argument(a[3], "BALANCE"), goal = number_argument(a[4], "GOAL"), loss = number_argument(a[5], "MAX_LOSS");
-    runner = [&options, a, balance, goal, loss] {
+    Money m = money_arguments(a[3], a[4], a[5]);
+    runner = [&options, a, m] {
       Session s(options);
       orbisk::Plugin& p = s.load("Drovik");
       auto start = Clock::now();
       Value best;
       {
-        Progress progress(s.host(), kRuns * static_cast<double>(options.base_units.size()));
-        best = p.call("Drovik_Optimal_Base_Unit", Value::array({a[0], a[1], a[2], balance, goal, loss}));
+        ProgressLine progress;
+        progress.start("simulating runs",
+                       static_cast<std::uint64_t>(kRunsPerPercentage) * options.base_units.size());
+        RunCounter counter(s.host(), progress);
+        best = p.call("Drovik_Optimal_Base_Unit", Value::array({a[0], a[1], a[2], m.balance, m.goal, m.max_loss}));
       }
       std::printf("optimal base unit: %s (success percentage %s)\ntime: %.3f s\n", json(best.at(0)).c_str(),
                   percent_text(best.at(1).get<double>()).c_str(), seconds_since(start));
@@ -139,84 +107,72 @@ void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
   });
 }
 
-void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
-  add_money_command(app, options, runner, "exact", "Exact success probability of a base unit for a fair wheel",
-                    [](Session&, orbisk::Plugin& p, const Value& base, const Value& balance, const Value& goal,
-                       const Value& loss) {
-                      auto start = Clock::now();
-                      Value r = p.call("Drovik_Exact_Analysis", Value::array({base, balance, goal, loss}));
-                      std::printf("exact success percentage: %.12f %%\nreachable states: %s\ntime: %.3f s\n",
-                                  r.at("percentage").get<double>(), json(r.at("states")).c_str(),
-                                  seconds_since(start));
-                      return 0;
-                    });
+// "1e-13 %" or "exact" when nothing is left over.
+std::string error_text(double bound) {
+  if (!(bound > 0)) return "nothing left over";
+  char text[48];
+  std::snprintf(text, sizeof text, "accurate to %.0e %%", bound);
+  return text;
 }
 
-bool passes_filter(const Value& c, const Value& balance, const Value& goal, const Value& loss) {
-  double v = c.get<double>();
-  return v <= goal.get<double>() && v <= balance.get<double>() && v <= loss.get<double>();
-}
-
-void print_sweep(const std::vector<SweepRow>& rows, std::optional<std::size_t> best, bool exact) {
-  std::printf("%-10s %-7s %10s  %-21s %10s%s\n", "candidate", "filter", "sampled", "95 % interval", "mean spins",
-              exact ? "       exact" : "");
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const SweepRow& r = rows[i];
-    std::string interval = r.passes_filter ? percent_text(r.interval.low) + " - " + percent_text(r.interval.high) : "";
-    std::printf("%-10s %-7s %10s  %-21s %10.2f", r.candidate.c_str(), r.passes_filter ? "passes" : "fails",
-                percent_text(r.percentage).c_str(), interval.c_str(), r.mean_spins);
-    if (exact) std::printf(" %11s", r.exact ? percent_text(*r.exact).c_str() : "");
-    std::printf("%s\n", best && *best == i ? (exact ? "  <- truly best" : "  <- best sampled") : "");
+void print_exact(const ExactFigures& f, double seconds) {
+  std::printf("exact success percentage: %.12f %% (a fair wheel; %s)\n", f.percentage, error_text(f.error_bound).c_str());
+  if (f.split) {
+    std::printf("how the runs end:\n");
+    std::printf("  reach the goal          %8s\n", percent_text(f.split->goal).c_str());
+    std::printf("  stop at the loss limit  %8s\n", percent_text(f.split->loss_limit).c_str());
+    std::printf("  stop at a table limit   %8s\n", percent_text(f.split->table_limit).c_str());
   }
+  if (f.expected_profit || f.expected_staked || f.expected_spins) std::printf("on average, per run:\n");
+  if (f.expected_profit)
+    std::printf("  profit                  %8.2f%s\n", *f.expected_profit, *f.expected_profit < 0 ? " (a loss)" : "");
+  if (f.expected_staked) std::printf("  money staked            %8.2f\n", *f.expected_staked);
+  if (f.expected_spins)
+    std::printf("  spins                   %8.2f (%s at the table, a spin every %.0f s)\n", *f.expected_spins,
+                table_time_text(*f.expected_spins).c_str(), Table::kBettingSeconds + Table::kSpinSeconds);
+  std::printf("worked out over %llu states of a run in %.3f s\n", static_cast<unsigned long long>(f.states), seconds);
 }
 
-void add_sweep(CLI::App& app, HostOptions& options, Runner& runner) {
-  auto* cmd = app.add_subcommand("sweep", "Success percentage of every candidate base unit, as a table and a chart");
-  auto args = std::make_shared<std::vector<std::string>>();
-  auto exact = std::make_shared<bool>(false);
-  cmd->add_option("BALANCE GOAL MAX_LOSS", *args, "Initial balance, profit goal, loss limit")->expected(3)->required();
-  cmd->add_flag("--exact", *exact, "Add the exact percentage for a fair wheel and mark the truly best base unit");
-  cmd->callback([&options, &runner, args, exact] {
-    const auto& a = *args;
-    Value balance = number_argument(a[0], "BALANCE"), goal = number_argument(a[1], "GOAL"), loss = number_argument(a[2], "MAX_LOSS");
-    bool with_exact = *exact;
-    runner = [&options, balance, goal, loss, with_exact] {
-      Session s(options);
-      orbisk::Plugin& p = s.load("Drovik");
-      std::vector<SweepRow> rows;
-      std::optional<std::size_t> best;
-      double best_value = -1;
-      {
-        Progress progress(s.host(), kRuns * static_cast<double>(options.base_units.size()));
-        for (const Value& c : options.base_units) {
-          SweepRow row;
-          row.candidate = json(c);
-          row.passes_filter = passes_filter(c, balance, goal, loss);
-          if (row.passes_filter) {
-            Sample r = sampled_percentage(s, p, c, balance, goal, loss, true);
-            row.percentage = r.percentage;
-            row.interval = r.interval;
-            row.mean_spins = r.mean_spins;
-            if (with_exact) row.exact = p.call("Drovik_Exact_Percentage", Value::array({c, balance, goal, loss})).get<double>();
-          }
-          double score = row.exact.value_or(row.percentage);
-          if (row.passes_filter && score > best_value) {
-            best_value = score;
-            best = rows.size();
-          }
-          rows.push_back(row);
-        }
-      }
-      print_sweep(rows, best, with_exact);
-      std::string name = "sweep-" + json(balance) + "-" + json(goal) + "-" + json(loss) + ".svg";
-      std::filesystem::path chart = options.data_dir / "charts" / name;
-      write_atomically(chart, sweep_chart_svg("Success percentage by base unit (balance " + json(balance) +
-                                                       ", goal " + json(goal) + ", loss limit " + json(loss) + ")",
-                                                   rows, best));
-      std::printf("chart: %s\n", chart.string().c_str());
-      return 0;
-    };
-  });
+std::filesystem::path write_outcome_chart(const HostOptions& options, const ExactFigures& f, const Value& base,
+                                          const Money& m) {
+  if (f.final_balance.empty())
+    throw orbisk::Error::host(
+        "exact --chart: this Drovik library gives no final balances (Drovik_Exact_Analysis has no "
+        "\"final_balance\"), so there is nothing to draw; no chart written");
+  std::string name = "exact-" + json(base) + "-" + json(m.balance) + "-" + json(m.goal) + "-" + json(m.max_loss) + ".svg";
+  std::filesystem::path chart = options.data_dir / "charts" / name;
+  std::string subtitle = "base unit " + json(base) + ", balance " + json(m.balance) + ", goal " + json(m.goal) +
+                         ", loss limit " + json(m.max_loss) + "; exact for a fair wheel";
+  write_atomically(chart, outcome_chart_svg("How a run ends: its final balance", subtitle, f,
+                                            m.balance.get<double>(), m.goal.get<double>()));
+  return chart;
+}
+
+void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
+  auto chart = std::make_shared<bool>(false);
+  auto run = [&options, chart](Session&, orbisk::Plugin& p, const Value& base, const Money& m) {
+    auto start = Clock::now();
+    ExactFigures f;
+    {
+      ProgressLine progress;
+      progress.start("working out the exact figures");
+      f = exact_analysis(p, base, m);
+    }
+    print_exact(f, seconds_since(start));
+    if (*chart) std::printf("chart: %s\n", write_outcome_chart(options, f, base, m).string().c_str());
+    return 0;
+  };
+  auto* cmd = add_money_command(app, options, runner, "exact",
+                                "Exact figures of a base unit for a fair wheel: the success percentage, how the runs "
+                                "end, and the average profit, stake and spins of a run",
+                                run);
+  cmd->add_flag("--chart", *chart,
+                "Also draw how the final balance of a run is spread, to "
+                "DATA_DIR/charts/exact-BASE-BALANCE-GOAL-MAX_LOSS.svg");
+  cmd->footer(
+      "Every outcome 0 to 36 has the chance 1/37; the figures are worked out, not sampled. A run spins once\n"
+      "per betting window of the table: 15 s open, then 5 s of the ball spinning. Very large cases (many\n"
+      "cents between the loss limit and the goal) can take seconds; a progress line shows on a terminal.");
 }
 
 }  // namespace
@@ -225,7 +181,7 @@ void add_analysis_commands(CLI::App& app, HostOptions& options, Runner& runner) 
   add_percentage(app, options, runner);
   add_optimal(app, options, runner);
   add_exact(app, options, runner);
-  add_sweep(app, options, runner);
+  add_sweep_command(app, options, runner);
 }
 
 }  // namespace orbisk_sim
