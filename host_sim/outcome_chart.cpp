@@ -92,13 +92,12 @@ double draw_summary(Svg& svg, const std::array<GroupSum, 3>& s, double start, do
   const GroupSum &won = s[kWon], &lost = s[kLost], &between = s[kShortOfGoal];
   if (won.share > 0)
     lines.push_back({kWon, kGoal,
-                     percent_text(won.share) + " of runs reach the goal: they end with a profit of " +
+                     percent_text(won.share) + " of runs reach the goal, with a profit of " +
                          money(won.low - start) + " to " + money(won.high - start)});
   if (lost.share > 0)
     lines.push_back({kLost, kLoss,
-                     percent_text(lost.share) + " of runs lose money: from " + money(start - lost.high) + " to " +
-                         money(start - lost.low) + ", " + money(start - lost.weighted / lost.share) +
-                         " on average"});
+                     percent_text(lost.share) + " of runs lose money: " + money(start - lost.weighted / lost.share) +
+                         " on average, " + money(start - lost.low) + " at most"});
   if (between.share > 0)
     lines.push_back({kShortOfGoal, kShort,
                      percent_text(between.share) + " of runs stop short of the goal without a loss (at a table "
@@ -145,12 +144,15 @@ void draw_bins(Svg& svg, const Plot& p, const Bins& b) {
 }
 
 // A dashed upright line across the plot with its label above it, left or
-// right of the line.
+// right of the line, and kept off the line at `avoid_x`.
 void draw_marker(Svg& svg, const Plot& p, const char* cls, double balance, const std::string& label, bool label_left,
-                 const char* colour) {
-  double x = p.x(balance);
+                 const char* colour, double avoid_x) {
+  double x = p.x(balance), w = text_width(label, 11);
   svg.line(cls, x, p.top - 4, x, p.bottom, std::string("stroke=\"") + colour + "\" stroke-dasharray=\"4 3\"");
-  svg.text(std::string(cls) + "-label", label_left ? x - 4 : x + 4, p.top - 8, label,
+  double at = label_left ? x - 4 : x + 4;
+  if (label_left && avoid_x > at - w - 2 && avoid_x < x) at = avoid_x - 4;
+  if (!label_left && avoid_x > x && avoid_x < at + w + 2) at = avoid_x + 4;
+  svg.text(std::string(cls) + "-label", at, p.top - 8, label,
            std::string("font-size=\"11\" text-anchor=\"") + (label_left ? "end" : "start") + "\" " + fill(colour));
 }
 
@@ -168,7 +170,7 @@ std::string outcome_chart_svg(const std::string& title, const std::string& subti
 
   Plot p;
   p.right = width - kRight;
-  p.top = y + 26;
+  p.top = y + 44;
   p.bottom = p.top + kPlotHeight;
   double last_edge = b.origin + b.width * static_cast<double>(b.share.size());
   p.x_ticks = round_ticks(std::min({b.origin, initial_balance}), std::max({last_edge, initial_balance + goal}), 9);
@@ -178,15 +180,22 @@ std::string outcome_chart_svg(const std::string& title, const std::string& subti
   p.y_ticks.first = 0;
   draw_axes(svg, p);
   draw_bins(svg, p, b);
-  draw_marker(svg, p, "start-line", initial_balance, "start " + money(initial_balance), true, kMuted);
-  draw_marker(svg, p, "goal-line", initial_balance + goal, "goal " + money(initial_balance + goal), false, kGoal);
   double total = s[0].share + s[1].share + s[2].share;
-  double average = total > 0 ? (s[0].weighted + s[1].weighted + s[2].weighted) / total : initial_balance;
-  double ax = p.x(average);
-  svg.line("average-line", ax, p.top + 10, ax, p.bottom, "stroke=\"" + std::string(kInk) + "\" stroke-width=\"1.5\"");
+  double average = f.expected_profit ? initial_balance + *f.expected_profit
+                   : total > 0        ? (s[0].weighted + s[1].weighted + s[2].weighted) / total
+                                      : initial_balance;
+  // The average's label has a row of its own above the start and goal
+  // labels, which it would often meet: the average lies near the start.
+  double ax = p.x(average), profit = average - initial_balance;
+  svg.line("average-line", ax, p.top - 20, ax, p.bottom, "stroke=\"" + std::string(kInk) + "\" stroke-width=\"1.5\"");
   bool label_left = ax > (p.left + p.right) / 2;
-  svg.text("average-label", label_left ? ax - 5 : ax + 5, p.top + 22, "average " + money(average),
-           std::string("font-size=\"11\" text-anchor=\"") + (label_left ? "end" : "start") + "\" " + fill(kInk));
+  svg.text("average-label", label_left ? ax - 5 : ax + 5, p.top - 24,
+           "average final balance " + money(average) + (profit < 0 ? ": a loss of " : ": a profit of ") +
+               money(std::fabs(profit)) + " a run",
+           std::string("font-size=\"11\" font-weight=\"bold\" text-anchor=\"") + (label_left ? "end" : "start") +
+               "\" " + fill(kInk));
+  draw_marker(svg, p, "start-line", initial_balance, "start " + money(initial_balance), true, kMuted, ax);
+  draw_marker(svg, p, "goal-line", initial_balance + goal, "goal " + money(initial_balance + goal), false, kGoal, ax);
   return svg.finish(p.bottom + 60);
 }
 

@@ -88,8 +88,10 @@ void draw_skipped(Svg& svg, const Layout& l, std::size_t i, const SweepRow& r, d
   double w = l.column * 0.56, cx = l.centre(i);
   svg.rect("skipped", cx - w / 2, top, w, bottom - top, "fill=\"url(#skipped-hatch)\" stroke=\"#c4c4c4\"",
            r.candidate + ": not played, the base unit is " + r.skipped);
-  if (bottom - top > 100)
-    svg.upright_text("skipped-label", cx + 4, (top + bottom) / 2, "not played: " + r.skipped,
+  std::string label = "not played: " + r.skipped;
+  if (text_width(label, 11) > bottom - top - 16) label = "not played";
+  if (text_width(label, 11) <= bottom - top - 16)
+    svg.upright_text("skipped-label", cx + 4, (top + bottom) / 2, label,
                      "text-anchor=\"middle\" font-size=\"11\" " + fill(kMuted));
 }
 
@@ -137,7 +139,7 @@ double draw_candidate_labels(Svg& svg, const Layout& l, const std::vector<SweepR
       line += 14;
     }
     if (marks.truly_best == i)
-      svg.text("mark best-mark", l.centre(i), line, "truly best",
+      svg.text("mark best-mark", l.centre(i), line, marks.every_row_exact ? "truly best" : "best worked out",
                "text-anchor=\"middle\" font-size=\"11\" font-weight=\"bold\" " + fill(kBestMark));
   }
   double axis_y = y + 50;
@@ -213,7 +215,7 @@ void draw_swatch(Svg& svg, const LegendItem& item, double x, double y) {
 
 // Legend items side by side, wrapped at the canvas's edge; returns the y
 // below them.
-double draw_legend(Svg& svg, double width, const std::vector<LegendItem>& items, double y) {
+double draw_legend_row(Svg& svg, double width, const std::vector<LegendItem>& items, double y) {
   double x = 24;
   for (const LegendItem& item : items) {
     double w = 20 + text_width(item.text, 11) + 18;
@@ -228,18 +230,21 @@ double draw_legend(Svg& svg, double width, const std::vector<LegendItem>& items,
   return y + 16;
 }
 
-std::vector<LegendItem> legend_items(bool with_exact, bool any_skipped) {
-  std::vector<LegendItem> items = {{"box", kBar, "sampled success of 10,000 runs"},
-                                   {"box", kPickBar, "the library's pick"},
-                                   {"whisker", kInk, "95 % interval of the sampled figure"}};
-  if (with_exact) items.push_back({"dot", kExactDot, "exact success (fair wheel)"});
-  if (any_skipped) items.push_back({"hatch", "", "not played: above the goal, balance or loss limit"});
+// The success panel's legend on one row, the split's on the next.
+double draw_legend(Svg& svg, double width, bool with_exact, bool any_skipped, double y) {
+  std::vector<LegendItem> success = {{"box", kBar, "sampled success of 10,000 runs"},
+                                     {"box", kPickBar, "the library's pick"},
+                                     {"whisker", kInk, "95 % interval of the sampled figure"}};
+  if (with_exact) success.push_back({"dot", kExactDot, "exact success (fair wheel)"});
+  y = draw_legend_row(svg, width, success, y) + 6;
+  std::vector<LegendItem> other;
   if (with_exact) {
-    items.push_back({"box", kGoal, "reach the goal"});
-    items.push_back({"box", kLoss, "stop at the loss limit"});
-    items.push_back({"box", kTable, "stop at a table limit"});
+    other.push_back({"box", kGoal, "reach the goal"});
+    other.push_back({"box", kLoss, "stop at the loss limit"});
+    other.push_back({"box", kTable, "stop at a table limit"});
   }
-  return items;
+  if (any_skipped) other.push_back({"hatch", "", "not played: above the goal, the balance or the loss limit"});
+  return other.empty() ? y : draw_legend_row(svg, width, other, y) + 6;
 }
 
 }  // namespace
@@ -255,7 +260,7 @@ std::string sweep_chart_svg(const std::string& title, const std::string& subtitl
   double y = draw_candidate_labels(svg, l, rows, marks);
   if (with_exact) y = draw_split_panel(svg, l, rows, y + 8);
   bool any_skipped = std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return !r.skipped.empty(); });
-  y = draw_legend(svg, l.width, legend_items(with_exact, any_skipped), y + 14);
+  y = draw_legend(svg, l.width, with_exact, any_skipped, y + 14);
   return svg.finish(y + 12);
 }
 

@@ -29,6 +29,7 @@ struct SweepRow {
 struct SweepMarks {
   std::optional<std::size_t> library_pick;  // what Drovik_Optimal_Base_Unit answers
   std::optional<std::size_t> truly_best;    // the highest exact percentage
+  bool every_row_exact = true;  // false: truly_best is only the best of the rows worked out
 };
 
 // The chart as SVG text. `title` heads it, `subtitle` (the money inputs)

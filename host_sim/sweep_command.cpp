@@ -105,6 +105,7 @@ Sweep run_sweep(const HostOptions& options, const Money& m, bool with_exact) {
     sweep.rows.push_back(row);
   }
   sweep.marks.library_pick = position_of(pick, candidates, sweep.rows);
+  sweep.marks.every_row_exact = sweep.exact_complete;
   for (std::size_t i = 0; i < sweep.rows.size(); ++i) {
     const auto& best = sweep.marks.truly_best;
     if (sweep.rows[i].exact && (!best || sweep.rows[i].exact->percentage > sweep.rows[*best].exact->percentage))
