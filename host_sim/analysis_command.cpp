@@ -107,16 +107,17 @@ void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
   });
 }
 
-// "1e-13 %" or "exact" when nothing is left over.
+// "(for a fair wheel, accurate to 1e-13 %)"; without the bound when the
+// computation left nothing over.
 std::string error_text(double bound) {
-  if (!(bound > 0)) return "nothing left over";
-  char text[48];
-  std::snprintf(text, sizeof text, "accurate to %.0e %%", bound);
+  if (!(bound > 0)) return "(for a fair wheel)";
+  char text[64];
+  std::snprintf(text, sizeof text, "(for a fair wheel, accurate to %.0e %%)", bound);
   return text;
 }
 
 void print_exact(const ExactFigures& f, double seconds) {
-  std::printf("exact success percentage: %.12f %% (a fair wheel; %s)\n", f.percentage, error_text(f.error_bound).c_str());
+  std::printf("exact success percentage: %.12f %% %s\n", f.percentage, error_text(f.error_bound).c_str());
   if (f.split) {
     std::printf("how the runs end:\n");
     std::printf("  reach the goal          %8s\n", percent_text(f.split->goal).c_str());
@@ -130,7 +131,8 @@ void print_exact(const ExactFigures& f, double seconds) {
   if (f.expected_spins)
     std::printf("  spins                   %8.2f (%s at the table, a spin every %.0f s)\n", *f.expected_spins,
                 table_time_text(*f.expected_spins).c_str(), Table::kBettingSeconds + Table::kSpinSeconds);
-  std::printf("worked out over %llu states of a run in %.3f s\n", static_cast<unsigned long long>(f.states), seconds);
+  std::printf("worked out in %.3f s, over %llu situations a run can be in\n", seconds,
+              static_cast<unsigned long long>(f.states));
 }
 
 std::filesystem::path write_outcome_chart(const HostOptions& options, const ExactFigures& f, const Value& base,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "chart_svg.h"
 
@@ -30,8 +31,9 @@ std::string fill(const char* colour) { return std::string("fill=\"") + colour + 
 
 // One decimal for the chart's labels ("75.7 %"); the table has two.
 std::string short_percent(double p) {
-  std::string s = svg_number(std::round(p * 10) / 10);
-  return s + " %";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", p);
+  return text;
 }
 
 struct Layout {
@@ -75,7 +77,7 @@ void draw_heading(Svg& svg, const std::string& title, const std::string& subtitl
 
 void draw_success_axis(Svg& svg, const Layout& l) {
   for (double p : l.ticks.values()) {
-    svg.line("grid", l.left, l.y(p), l.width - kRight, l.y(p), "stroke=\"#e3e6e8\"");
+    svg.line("grid success-grid", l.left, l.y(p), l.width - kRight, l.y(p), "stroke=\"#e3e6e8\"");
     svg.text("tick", l.left - 8, l.y(p) + 4, tick_text(p, l.ticks.step) + " %",
              "text-anchor=\"end\" " + fill(kMuted));
   }
@@ -182,7 +184,7 @@ double draw_split_panel(Svg& svg, const Layout& l, const std::vector<SweepRow>& 
            "font-size=\"13\" font-weight=\"bold\" " + fill(kInk));
   for (double p : {0.0, 50.0, 100.0}) {
     double py = bottom - kSplitHeight * p / 100;
-    svg.line("grid", l.left, py, l.width - kRight, py, "stroke=\"#e3e6e8\"");
+    svg.line("grid split-grid", l.left, py, l.width - kRight, py, "stroke=\"#e3e6e8\"");
     svg.text("tick", l.left - 8, py + 4, svg_number(p) + " %", "text-anchor=\"end\" " + fill(kMuted));
   }
   for (std::size_t i = 0; i < rows.size(); ++i) draw_split_column(svg, l, i, rows[i], top, bottom);
@@ -234,7 +236,7 @@ double draw_legend_row(Svg& svg, double width, const std::vector<LegendItem>& it
 double draw_legend(Svg& svg, double width, bool with_exact, bool any_skipped, double y) {
   std::vector<LegendItem> success = {{"box", kBar, "sampled success of 10,000 runs"},
                                      {"box", kPickBar, "the library's pick"},
-                                     {"whisker", kInk, "95 % interval of the sampled figure"}};
+                                     {"whisker", kInk, "its 95 % interval"}};
   if (with_exact) success.push_back({"dot", kExactDot, "exact success (fair wheel)"});
   y = draw_legend_row(svg, width, success, y) + 6;
   std::vector<LegendItem> other;

@@ -122,28 +122,33 @@ std::string mark_text(const Sweep& sweep, std::size_t i) {
   return marks.empty() ? "" : "  <- " + marks;
 }
 
+std::string formatted(const char* format, auto... values) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+std::string exact_columns(const SweepRow& r) {
+  if (!r.exact) return formatted("  %-33s", r.exact_failure.c_str());
+  std::string profit = r.exact->expected_profit ? formatted("%.2f", *r.exact->expected_profit) : "-";
+  std::string at_loss_limit = r.exact->split ? percent_text(r.exact->split->loss_limit) : "-";
+  return formatted("  %8s %10s %13s", percent_text(r.exact->percentage).c_str(), profit.c_str(),
+                   at_loss_limit.c_str());
+}
+
 void print_row(const Sweep& sweep, std::size_t i, bool with_exact) {
   const SweepRow& r = sweep.rows[i];
+  std::string line;
   if (!r.skipped.empty()) {
-    std::printf("%-10s not played: %s (the library counts it as 0.00 %%)%s\n", r.candidate.c_str(),
-                r.skipped.c_str(), mark_text(sweep, i).c_str());
-    return;
+    line = formatted("%-10s not played: %s (the library counts it as 0.00 %%)", r.candidate.c_str(), r.skipped.c_str());
+  } else {
+    line = formatted("%-10s %8s  %-20s %7.2f", r.candidate.c_str(), percent_text(r.percentage).c_str(),
+                     interval_text(r.interval).c_str(), r.mean_spins);
+    if (with_exact) line += exact_columns(r);
   }
-  std::printf("%-10s %8s  %-20s %7.2f", r.candidate.c_str(), percent_text(r.percentage).c_str(),
-              interval_text(r.interval).c_str(), r.mean_spins);
-  if (with_exact && r.exact) {
-    auto optional_number = [](const std::optional<double>& v, const char* format) {
-      char text[32] = "-";
-      if (v) std::snprintf(text, sizeof text, format, *v);
-      return std::string(text);
-    };
-    std::printf("  %8s %10s %13s", percent_text(r.exact->percentage).c_str(),
-                optional_number(r.exact->expected_profit, "%.2f").c_str(),
-                r.exact->split ? percent_text(r.exact->split->loss_limit).c_str() : "-");
-  } else if (with_exact) {
-    std::printf("  %-33s", r.exact_failure.c_str());
-  }
-  std::printf("%s\n", mark_text(sweep, i).c_str());
+  line += mark_text(sweep, i);
+  line.erase(line.find_last_not_of(' ') + 1);
+  std::printf("%s\n", line.c_str());
 }
 
 void print_sweep(const Sweep& sweep, bool with_exact) {

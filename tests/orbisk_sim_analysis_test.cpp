@@ -1,6 +1,17 @@
 // orbisk-sim's analysis commands, end to end: percentage, optimal, exact
-// and sweep, and the simulator's entry points through call.
+// and sweep, their progress on a terminal, their help and the README's
+// examples of them, and the simulator's entry points through call.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -30,35 +41,145 @@ TEST(OrbiskSimAnalysis, SimulatorAndPercentageThroughCall) {
   EXPECT_EQ(exhausted.err, "host error: wheel script exhausted\n");
 }
 
-TEST(OrbiskSimAnalysis, ExactPrintsTheKnownValueAndItsStates) {
-  CommandResult r = run_sim({"exact", "1", "100", "50", "100"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(contains(r.out, "exact success percentage: 22.742056672653 %")) << r.out;
-  EXPECT_TRUE(contains(r.out, "reachable states: ")) << r.out;
+// The number after `label` in `text` (label, spaces, the number).
+double figure_after(const std::string& text, const std::string& label) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(label + R"( +(-?[0-9]+\.[0-9]+))"))) {
+    ADD_FAILURE() << "no '" << label << "' in:\n" << text;
+    return NAN;
+  }
+  return std::stod(m[1]);
 }
 
-TEST(OrbiskSimAnalysis, PercentageReportsIntervalAndMeanSpins) {
+// The table line of `candidate` in a sweep's output.
+std::string row_of(const std::string& out, const std::string& candidate) {
+  std::size_t at = out.find("\n" + candidate + " ");
+  if (at == std::string::npos) return "";
+  return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+// The percentages of a line, in order ("73.74 %" -> 73.74).
+std::vector<double> percents_in(const std::string& line) {
+  std::vector<double> out;
+  std::regex pct(R"((-?[0-9]+\.[0-9]+) %)");
+  for (auto it = std::sregex_iterator(line.begin(), line.end(), pct); it != std::sregex_iterator(); ++it)
+    out.push_back(std::stod((*it)[1]));
+  return out;
+}
+
+TEST(OrbiskSimAnalysis, ExactPrintsHowRunsEndAndWhatARunCostsOnAverage) {
+  CommandResult r = run_sim({"exact", "1", "100", "50", "100"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, "exact success percentage: 22.742056672653 % (for a fair wheel")) << r.out;
+  double goal = figure_after(r.out, "reach the goal"), loss = figure_after(r.out, "stop at the loss limit"),
+         table = figure_after(r.out, "stop at a table limit");
+  EXPECT_NEAR(goal, 22.74, 0.005);
+  EXPECT_NEAR(goal + loss + table, 100, 0.015);
+  // On a fair wheel every stake loses 1/37 of itself on average, so a run's
+  // average profit is its average stake over -37.
+  double profit = figure_after(r.out, "profit"), staked = figure_after(r.out, "money staked");
+  EXPECT_LT(profit, 0);
+  EXPECT_NEAR(profit, -staked / 37, 0.01);
+  EXPECT_TRUE(contains(r.out, "(a loss)")) << r.out;
+  // A spin takes one betting window of the table, 20 s.
+  double spins = figure_after(r.out, "spins");
+  long long seconds = std::llround(spins * 20);
+  ASSERT_LT(seconds, 3600);
+  std::string at_table = seconds < 60 ? "about " + std::to_string(seconds) + " s"
+                                      : "about " + std::to_string(seconds / 60) + " min " +
+                                            std::to_string(seconds % 60) + " s";
+  EXPECT_TRUE(contains(r.out, "(" + at_table + " at the table, a spin every 20 s)")) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\nworked out in [0-9.]+ s, over [0-9]+ situations a run can be in\n$)")))
+      << r.out;
+}
+
+TEST(OrbiskSimAnalysis, PercentageReportsIntervalMeanSpinsAndTableTime) {
   CommandResult r = run_sim({"--seed", "3", "percentage", "1", "100", "50", "100"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("success percentage: ", 0), 0u) << r.out;
   EXPECT_EQ(r.err, "Please wait while calculating the probability ...\n");
-  EXPECT_TRUE(contains(r.out, "95 % interval")) << r.out;
-  EXPECT_TRUE(contains(r.out, "mean spins per run: ")) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(success percentage: [0-9.]+ % \(95 % interval [0-9.]+ % to [0-9.]+ % over 10000 runs\)\n)")))
+      << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(mean spins per run: [0-9.]+ \(about [0-9]+ s at the table\)\n)")))
+      << r.out;
   CommandResult again = run_sim({"--seed", "3", "percentage", "1", "100", "50", "100"});
   EXPECT_EQ(r.out.substr(0, r.out.find("time:")), again.out.substr(0, again.out.find("time:")));
 }
 
-TEST(OrbiskSimAnalysis, SweepMarksTheTrulyBestAndWritesTheChart) {
+TEST(OrbiskSimAnalysis, SweepMarksTheLibrarysPickAndTheTrulyBest) {
   fs::path data = make_temp_dir("drovik-sweep-");
   CommandResult r = run_sim({"--data-dir", data.string(), "--seed", "1", "sweep", "--exact", "1000", "100", "1000"});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "base unit   sampled  95 % interval          spins     exact avg profit at loss limit\n"))
+      << r.out;
+  const std::vector<std::string> candidates = {"0.1", "0.2", "0.5", "1", "2", "5", "10", "25"};
+  std::string first_best_sampled, best_exact;
+  double best_sampled = -1, best_exact_value = -1;
+  for (const std::string& c : candidates) {
+    std::string row = row_of(r.out, c);
+    std::vector<double> figures = percents_in(row);  // sampled, low, high, exact, at loss limit
+    ASSERT_EQ(figures.size(), 5u) << row;
+    EXPECT_LE(figures[1], figures[0]);
+    EXPECT_GE(figures[2], figures[0]);
+    if (figures[0] > best_sampled) best_sampled = figures[0], first_best_sampled = c;
+    if (figures[3] > best_exact_value) best_exact_value = figures[3], best_exact = c;
+    EXPECT_TRUE(std::regex_search(row, std::regex(R"( -[0-9]+\.[0-9]{2} )"))) << "an average loss in " << row;
+  }
   // With the default ladder, 0.1 is truly best at balance 1000, goal 100, loss limit 1000.
-  EXPECT_TRUE(contains(r.out, "\n0.1 ")) << r.out;
-  std::string best_line = r.out.substr(r.out.find("\n0.1 ") + 1);
-  best_line = best_line.substr(0, best_line.find('\n'));
-  EXPECT_TRUE(contains(best_line, "73.83 %")) << best_line;
-  EXPECT_TRUE(contains(best_line, "<- truly best")) << best_line;
+  EXPECT_EQ(best_exact, "0.1");
+  EXPECT_TRUE(contains(row_of(r.out, "0.1"), "73.83 %"));
+  EXPECT_TRUE(contains(row_of(r.out, best_exact), "truly best")) << r.out;
+  // The library's pick is its first best sampled percentage, and the same
+  // seed gives the optimal command the same answer.
+  EXPECT_TRUE(contains(row_of(r.out, first_best_sampled), "<- library's pick")) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '<'), first_best_sampled == best_exact ? 1 : 2) << r.out;
+  CommandResult optimal = run_sim({"--seed", "1", "optimal", "Demo", "Table 1", "USD", "1000", "100", "1000"});
+  ASSERT_EQ(optimal.status, 0) << optimal.err;
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "optimal base unit: %s (success percentage %.2f %%)",
+                first_best_sampled.c_str(), best_sampled);
+  EXPECT_TRUE(contains(optimal.out, expected)) << optimal.out << "\n" << r.out;
+  EXPECT_TRUE(contains(r.out, "\nchart: " + (data / "charts" / "sweep-1000-100-1000.svg").string() + "\n"));
   EXPECT_TRUE(fs::exists(data / "charts" / "sweep-1000-100-1000.svg"));
+  fs::remove_all(data);
+}
+
+TEST(OrbiskSimAnalysis, SweepExactAnswersTheRowsItCanAndSaysWhyForTheRest) {
+  fs::path data = make_temp_dir("drovik-sweep-");
+  // 0.01 on a balance of a thousand million needs far more states than the
+  // exact computation takes; 1000 is worked out.
+  CommandResult r = run_sim({"--data-dir", data.string(), "--seed", "1", "--base-units", "0.01,1000", "sweep",
+                             "--exact", "1000000000", "1000", "1000000000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string small = row_of(r.out, "0.01"), large = row_of(r.out, "1000");
+  EXPECT_TRUE(std::regex_search(small, std::regex(R"(^0\.01 +[0-9.]+ % +[0-9.]+ % to [0-9.]+ % +[0-9.]+  too large)")))
+      << small;
+  EXPECT_EQ(percents_in(large).size(), 5u) << large;
+  EXPECT_TRUE(contains(large, "<- best worked out")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\nnote: 0.01: not worked out exactly: invalid-value error: the exact probability "
+                              "needs about "))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, "\nnote: a base unit that was not worked out exactly may be better than the best "
+                              "worked out\n"))
+      << r.out;
+  EXPECT_TRUE(fs::exists(data / "charts" / "sweep-1000000000-1000-1000000000.svg"));
+  fs::remove_all(data);
+}
+
+// With the library's exact computation sized for it, the default ladder is
+// answered at balance 10000, goal 1000, loss limit 10000, and 0.2 is best.
+TEST(OrbiskSimAnalysis, SweepExactAnswersEveryRowOfTheDefaultLadder) {
+  CommandResult probe = run_sim({"exact", "0.1", "10000", "1000", "10000"});
+  if (probe.status != 0 && contains(probe.err, "more than the limit"))
+    GTEST_SKIP() << "this Drovik library does not yet work out base unit 0.1 at balance 10000: " << probe.err;
+  fs::path data = make_temp_dir("drovik-sweep-");
+  CommandResult r = run_sim({"--data-dir", data.string(), "--seed", "1", "sweep", "--exact", "10000", "1000", "10000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* c : {"0.1", "0.2", "0.5", "1", "2", "5", "10", "25"})
+    EXPECT_EQ(percents_in(row_of(r.out, c)).size(), 5u) << row_of(r.out, c);
+  EXPECT_FALSE(contains(r.out, "note:")) << r.out;
+  EXPECT_TRUE(contains(row_of(r.out, "0.2"), "truly best")) << r.out;
   fs::remove_all(data);
 }
 
@@ -67,6 +188,164 @@ TEST(OrbiskSimAnalysis, OptimalWithNoCandidatesFails) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(contains(r.err, "Please wait while calculating the optimal base unit ...\ninvalid-value error: ")) << r.err;
+}
+
+// Runs orbisk-sim with standard error on a terminal (a pseudo-terminal) and
+// standard output on a pipe; `err` is what the terminal showed.
+CommandResult run_sim_on_terminal(const std::vector<std::string>& args) {
+  int out_pipe[2], master = -1, slave = -1;
+  if (pipe(out_pipe) != 0 || openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "no pipe or pseudo-terminal";
+    return {};
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(out_pipe[1], 1);
+    dup2(slave, 2);
+    close(out_pipe[0]);
+    close(master);
+    std::vector<char*> argv = {const_cast<char*>(ORBISK_TEST_SIM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ORBISK_TEST_SIM, argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(slave);
+  CommandResult result;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {master, POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  char buf[4096];
+  for (int open_fds = 2; open_fds > 0;) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else {  // the end of the pipe, or EIO once the terminal's last writer is gone
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return result;
+}
+
+std::string without_time(const std::string& out) {
+  return std::regex_replace(out, std::regex(R"([0-9]+\.[0-9]{3} s)"), "T s");
+}
+
+TEST(OrbiskSimAnalysis, LongWorkShowsProgressOnATerminalAndNowhereElse) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string progress;  // a part of what the terminal shows meanwhile
+  };
+  fs::path data = make_temp_dir("drovik-progress-");
+  const std::vector<Case> cases = {
+      {{"exact", "1", "100", "50", "100"}, "working out the exact figures, "},
+      {{"--seed", "2", "percentage", "1", "100", "50", "100"}, "simulating runs: "},
+      {{"--seed", "2", "--base-units", "1,2", "--data-dir", data.string(), "sweep", "--exact", "1000", "100", "1000"},
+       "base unit 2 (2 of 2), working out exactly, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    CommandResult terminal = run_sim_on_terminal(c.args), piped = run_sim(c.args);
+    ASSERT_EQ(terminal.status, 0) << terminal.err;
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(contains(terminal.err, "\r" + c.progress)) << terminal.err;
+    // The line is cleared at the end, and the result on standard output is
+    // the same as without a terminal.
+    EXPECT_EQ(terminal.err.back(), '\r');
+    EXPECT_EQ(without_time(terminal.out), without_time(piped.out));
+    EXPECT_FALSE(contains(piped.err, "\r")) << piped.err;
+    EXPECT_FALSE(contains(terminal.out, "\r")) << terminal.out;
+  }
+  fs::remove_all(data);
+}
+
+TEST(OrbiskSimAnalysis, HelpExplainsTheColumnsAndWhereTheChartsGo) {
+  CommandResult sweep = run_sim({"sweep", "--help"});
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  // Every column the table prints is explained.
+  for (const std::string column :
+       {"base unit", "sampled", "95 % interval", "spins", "exact", "avg profit", "at loss limit"})
+    EXPECT_TRUE(std::regex_search(sweep.out, std::regex("\n  " + column + " +[a-z(]"))) << column << "\n" << sweep.out;
+  EXPECT_TRUE(contains(sweep.out, "Chart: DATA_DIR/charts/sweep-BALANCE-GOAL-MAX_LOSS.svg")) << sweep.out;
+  EXPECT_TRUE(contains(sweep.out, "library's pick")) << sweep.out;
+  EXPECT_TRUE(contains(sweep.out, "truly best")) << sweep.out;
+  CommandResult exact = run_sim({"exact", "--help"});
+  ASSERT_EQ(exact.status, 0) << exact.err;
+  EXPECT_TRUE(contains(exact.out, "--chart")) << exact.out;
+  EXPECT_TRUE(contains(exact.out, "DATA_DIR/charts/exact-BASE-BALANCE-GOAL-MAX_LOSS.svg")) << exact.out;
+
+  // Words a player does not use stay out of the help and the output.
+  fs::path data = make_temp_dir("drovik-words-");
+  std::vector<CommandResult> shown = {sweep, exact, run_sim({"percentage", "--help"}), run_sim({"optimal", "--help"}),
+                                      run_sim({"exact", "1", "100", "50", "100"}),
+                                      run_sim({"--data-dir", data.string(), "--base-units", "1,60", "sweep",
+                                               "--exact", "100", "50", "100"})};
+  for (const CommandResult& r : shown)
+    for (const char* jargon : {"filter", "reachable", "states", "Wilson", "Markov", "absorbing"})
+      EXPECT_FALSE(contains(r.out, jargon)) << jargon << " in:\n" << r.out;
+  fs::remove_all(data);
+}
+
+// The words of a README command line, as a shell would split them.
+std::vector<std::string> shell_words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+TEST(OrbiskSimAnalysis, EveryReadmeExampleOfTheAnalysisCommandsRuns) {
+  std::ifstream readme(fs::path(ORBISK_TEST_SOURCE_DIR) / "README.md");
+  ASSERT_TRUE(readme) << "no README.md";
+  std::regex example(R"(^orbisk-sim ((percentage|optimal|exact|sweep) [^#]*?) *(# *(.*))?$)");
+  int examples = 0;
+  fs::path data = make_temp_dir("drovik-readme-");
+  for (std::string line; std::getline(readme, line);) {
+    std::smatch m;
+    if (!std::regex_match(line, m, example)) continue;
+    ++examples;
+    SCOPED_TRACE(line);
+    std::vector<std::string> args = {"--data-dir", data.string()};
+    for (const std::string& w : shell_words(m[1])) args.push_back(w);
+    CommandResult r = run_sim(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // A figure the comment promises is in the output.
+    std::smatch figure;
+    std::string comment = m[4];
+    if (std::regex_search(comment, figure, std::regex(R"([0-9]+\.[0-9]+ %)"))) {
+      EXPECT_TRUE(contains(r.out, figure[0])) << r.out;
+    }
+    if (contains(comment, "chart")) {
+      EXPECT_TRUE(contains(r.out, "\nchart: " + data.string())) << r.out;
+    }
+  }
+  EXPECT_GE(examples, 6);
+  fs::remove_all(data);
 }
 
 }  // namespace

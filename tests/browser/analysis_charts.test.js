@@ -1,0 +1,163 @@
+// The analysis commands' charts as a browser draws them: orbisk-sim writes
+// each SVG, Chromium renders it, and the checks read the boxes of what was
+// drawn (the title and every text inside the canvas, texts of one kind
+// clear of each other, bars that use the height, whiskers beside the exact
+// dots, rare final balances still visible). Each rendering is also saved as
+// a PNG (CHART_SCREENSHOTS, default a temporary folder) for a look by eye.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import { pathToFileURL } from "node:url";
+
+import { launchBrowser, orbiskSim } from "./support.js";
+
+let data, shots, browser;
+
+before(async () => {
+  data = mkdtempSync(path.join(tmpdir(), "drovik-charts-"));
+  shots = process.env.CHART_SCREENSHOTS || path.join(data, "screenshots");
+  mkdirSync(shots, { recursive: true });
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  rmSync(data, { recursive: true, force: true });
+});
+
+// Runs orbisk-sim with the test's data folder and returns the chart it wrote.
+function chartOf(args) {
+  const out = execFileSync(orbiskSim(), ["--data-dir", data, "--seed", "1", ...args], {
+    encoding: "utf8",
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const match = /\nchart: (.+)\n/.exec(out);
+  assert.ok(match, `no chart line in:\n${out}`);
+  return match[1];
+}
+
+// Opens the SVG at its own size, saves a screenshot, and returns the boxes
+// of its elements as the browser laid them out, by class.
+async function render(file, name) {
+  const page = await browser.newPage();
+  await page.goto(pathToFileURL(file).href);
+  const size = await page.evaluate(() => {
+    const svg = document.querySelector("svg");
+    return { width: Math.ceil(svg.width.baseVal.value), height: Math.ceil(svg.height.baseVal.value) };
+  });
+  await page.setViewportSize(size);
+  await page.screenshot({ path: path.join(shots, `${name}.png`) });
+  const drawn = await page.evaluate(() => {
+    const box = (el) => {
+      const r = el.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    const canvas = box(document.querySelector("svg"));
+    const elements = [...document.querySelectorAll("svg [class]")].map((el) => ({
+      classes: [...el.classList],
+      tag: el.tagName,
+      text: el.tagName === "text" ? el.textContent : "",
+      box: box(el),
+    }));
+    return { canvas, elements };
+  });
+  await page.close();
+  drawn.of = (cls) => drawn.elements.filter((e) => e.classes.includes(cls));
+  return drawn;
+}
+
+function assertInside(drawn, e) {
+  const c = drawn.canvas;
+  assert.ok(
+    e.box.left >= c.left - 0.5 && e.box.right <= c.right + 0.5 && e.box.top >= c.top - 0.5 && e.box.bottom <= c.bottom + 0.5,
+    `${e.tag}.${e.classes.join(".")} "${e.text}" (${JSON.stringify(e.box)}) leaves the canvas ${JSON.stringify(c)}`,
+  );
+}
+
+const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+
+// Every text lies on the canvas, and no two texts of `classes` (taken
+// together) cover each other.
+function assertTextsReadable(drawn, classes) {
+  const texts = drawn.elements.filter((e) => e.tag === "text");
+  for (const t of texts) assertInside(drawn, t);
+  const kept = texts.filter((t) => t.classes.some((c) => classes.includes(c)));
+  for (let i = 0; i < kept.length; ++i)
+    for (let j = i + 1; j < kept.length; ++j)
+      assert.ok(!overlap(kept[i].box, kept[j].box), `"${kept[i].text}" and "${kept[j].text}" overlap`);
+}
+
+const SWEEP_TEXTS = ["title", "subtitle", "tick", "candidate", "mark", "legend", "axis-label", "panel-title", "value"];
+
+describe("the sweep chart", () => {
+  it("fits its title, uses the height, and keeps whiskers beside the exact dots", async () => {
+    const drawn = await render(chartOf(["--base-units", "0.5,1,2,5,10,25", "sweep", "--exact", "1000", "100", "1000"]), "sweep-exact");
+    const [title] = drawn.of("title");
+    assert.ok(title.box.width > 100);
+    assertInside(drawn, title);
+    assertTextsReadable(drawn, SWEEP_TEXTS);
+    for (const e of drawn.elements.filter((e) => e.tag !== "text")) assertInside(drawn, e);
+
+    const grid = drawn.of("success-grid");
+    const plot = grid[0].box.top - grid[grid.length - 1].box.top;
+    const bars = drawn.of("bar");
+    assert.equal(bars.length, 6);
+    assert.ok(Math.max(...bars.map((b) => b.box.height)) > 0.6 * plot, "the tallest bar uses most of the height");
+
+    const whiskers = drawn.of("whisker"), dots = drawn.of("exact-dot");
+    assert.equal(whiskers.length, dots.length);
+    whiskers.forEach((w, i) => {
+      assert.ok(w.box.height >= 4, "a whisker is long enough to see");
+      assert.ok(!overlap(w.box, dots[i].box), "the whisker is not hidden under the dot");
+    });
+    // The split panel: each column's parts stack to the panel's height.
+    const split = drawn.of("split-grid");
+    const panel = split[0].box.top - split[split.length - 1].box.top;
+    const goal = drawn.of("split-goal"), loss = drawn.of("split-loss");
+    assert.equal(goal.length, 6);
+    goal.forEach((g, i) => assert.ok(Math.abs(g.box.height + loss[i].box.height - panel) < 1.5));
+  });
+
+  it("draws a base unit that is not played unlike one that scored 0 %", async () => {
+    const drawn = await render(chartOf(["--base-units", "0.5,1,20,60,150", "sweep", "--exact", "100", "50", "100"]), "sweep-skipped");
+    assertTextsReadable(drawn, [...SWEEP_TEXTS, "skipped-label"]);
+    const skipped = drawn.of("skipped");
+    assert.equal(skipped.length, 4);  // 60 and 150, in both panels
+    const grid = drawn.of("success-grid");
+    assert.ok(Math.abs(skipped[0].box.height - (grid[0].box.top - grid[grid.length - 1].box.top)) < 1.5);
+    const values = drawn.of("value").map((v) => v.text);
+    assert.deepEqual(values.slice(-1), ["0.0 %"], "the played base unit that scored nothing says so");
+    for (const label of drawn.of("skipped-label")) {
+      const inside = (s) =>
+        label.box.left >= s.box.left && label.box.right <= s.box.right && label.box.top >= s.box.top && label.box.bottom <= s.box.bottom;
+      assert.ok(skipped.some(inside), `"${label.text}" stays inside its hatched column`);
+    }
+  });
+});
+
+describe("the final balance chart", () => {
+  for (const [name, args] of [
+    ["exact-1-100-50-100", ["1", "100", "50", "100"]],
+    ["exact-0.5-1000-100-1000", ["0.5", "1000", "100", "1000"]],
+  ]) {
+    it(`shows wins and losses at once (${name})`, async () => {
+      const drawn = await render(chartOf(["exact", "--chart", ...args]), name);
+      assertTextsReadable(drawn, ["title", "subtitle", "summary", "tick", "axis-label", "start-line-label", "goal-line-label", "average-label"]);
+      for (const e of drawn.elements.filter((e) => e.tag !== "text")) assertInside(drawn, e);
+      const won = drawn.of("bin-won"), lost = drawn.of("bin-lost");
+      assert.ok(won.length > 0 && lost.length > 0);
+      for (const bin of [...won, ...lost]) assert.ok(bin.box.height >= 1.9, "every bin with runs in it shows");
+      const grid = drawn.of("grid");
+      const plot = grid[0].box.top - grid[grid.length - 1].box.top;
+      const tallest = Math.max(...[...won, ...lost, ...drawn.of("bin-short")].map((b) => b.box.height));
+      assert.ok(tallest > 0.6 * plot, "the tallest bin uses most of the height");
+      const start = drawn.of("start-line")[0].box, goal = drawn.of("goal-line")[0].box;
+      for (const bin of lost) assert.ok(bin.box.right <= start.right + 1, "losses lie left of the start");
+      for (const bin of won) assert.ok(bin.box.left >= goal.left - 1, "wins lie right of the goal");
+      assert.equal(drawn.of("summary-won").length, 1);
+      assert.equal(drawn.of("summary-lost").length, 1);
+    });
+  }
+});

@@ -1,0 +1,375 @@
+// The analysis commands' charts as a user gets them: orbisk-sim writes the
+// SVG file, the test reads it back with libxml2 and checks what is drawn
+// and where, against the figures the same command printed.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support/portable.h"
+#include "support/run_command.h"
+
+namespace drovik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One element of the SVG: its name, attributes and the text directly in it.
+struct Element {
+  std::string name;
+  std::map<std::string, std::string> attrs;
+  std::string text;     // the element's own text (without that of <title>)
+  std::string tooltip;  // the text of a <title> child
+
+  bool has_class(const std::string& cls) const {
+    auto it = attrs.find("class");
+    if (it == attrs.end()) return false;
+    std::istringstream words(it->second);
+    for (std::string w; words >> w;)
+      if (w == cls) return true;
+    return false;
+  }
+  double num(const std::string& attr) const {
+    auto it = attrs.find(attr);
+    return it == attrs.end() ? NAN : std::stod(it->second);
+  }
+};
+
+struct SvgDocument {
+  double width = 0, height = 0;
+  std::vector<Element> elements;  // in document order, the root left out
+
+  std::vector<Element> with_class(const std::string& cls) const {
+    std::vector<Element> out;
+    for (const Element& e : elements)
+      if (e.has_class(cls)) out.push_back(e);
+    return out;
+  }
+  std::vector<Element> texts_with(const std::string& part) const {
+    std::vector<Element> out;
+    for (const Element& e : elements)
+      if (e.name == "text" && e.text.find(part) != std::string::npos) out.push_back(e);
+    return out;
+  }
+};
+
+std::string node_text(xmlNode* node) {
+  std::string out;
+  for (xmlNode* c = node->children; c; c = c->next)
+    if (c->type == XML_TEXT_NODE) out += reinterpret_cast<const char*>(c->content);
+  return out;
+}
+
+void collect(xmlNode* node, std::vector<Element>& out) {
+  for (xmlNode* n = node; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    std::string name = reinterpret_cast<const char*>(n->name);
+    if (name != "title") {
+      Element e;
+      e.name = name;
+      for (xmlAttr* a = n->properties; a; a = a->next) {
+        xmlChar* v = xmlNodeGetContent(a->children);
+        e.attrs[reinterpret_cast<const char*>(a->name)] = v ? reinterpret_cast<const char*>(v) : "";
+        xmlFree(v);
+      }
+      e.text = node_text(n);
+      for (xmlNode* c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && std::string(reinterpret_cast<const char*>(c->name)) == "title")
+          e.tooltip = node_text(c);
+      out.push_back(e);
+    }
+    collect(n->children, out);
+  }
+}
+
+// Parses the SVG file at `path`; a file that is not well-formed XML fails
+// the test.
+SvgDocument read_svg(const fs::path& path) {
+  SvgDocument doc;
+  xmlDoc* xml = xmlReadFile(path.string().c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  EXPECT_NE(xml, nullptr) << path << " is not well-formed XML";
+  if (!xml) return doc;
+  xmlNode* root = xmlDocGetRootElement(xml);
+  EXPECT_STREQ(reinterpret_cast<const char*>(root->name), "svg");
+  xmlChar* w = xmlGetProp(root, reinterpret_cast<const xmlChar*>("width"));
+  xmlChar* h = xmlGetProp(root, reinterpret_cast<const xmlChar*>("height"));
+  doc.width = w ? std::stod(reinterpret_cast<const char*>(w)) : 0;
+  doc.height = h ? std::stod(reinterpret_cast<const char*>(h)) : 0;
+  xmlFree(w);
+  xmlFree(h);
+  collect(root->children, doc.elements);
+  xmlFreeDoc(xml);
+  return doc;
+}
+
+// The position of an upright text: its transform="translate(x y) ...".
+std::pair<double, double> anchor_of(const Element& e) {
+  auto it = e.attrs.find("transform");
+  if (it != e.attrs.end()) {
+    std::smatch m;
+    if (std::regex_search(it->second, m, std::regex(R"(translate\(([-0-9.]+) ([-0-9.]+)\))")))
+      return {std::stod(m[1]), std::stod(m[2])};
+  }
+  return {e.num("x"), e.num("y")};
+}
+
+// Every drawn element lies on the canvas: rectangles whole, lines at both
+// ends, dots at their centre, texts at their anchor.
+void expect_all_on_canvas(const SvgDocument& doc) {
+  ASSERT_GT(doc.width, 0);
+  ASSERT_GT(doc.height, 0);
+  auto inside = [&](double x, double y) { return x >= 0 && x <= doc.width && y >= 0 && y <= doc.height; };
+  for (const Element& e : doc.elements) {
+    if (e.name == "rect" && e.attrs.count("x")) {
+      EXPECT_TRUE(inside(e.num("x"), e.num("y")) && inside(e.num("x") + e.num("width"), e.num("y") + e.num("height")))
+          << "rect " << e.attrs.at("class") << " " << e.tooltip << " leaves the canvas";
+    } else if (e.name == "line" && e.attrs.count("class")) {
+      EXPECT_TRUE(inside(e.num("x1"), e.num("y1")) && inside(e.num("x2"), e.num("y2")))
+          << "line " << e.attrs.at("class") << " leaves the canvas";
+    } else if (e.name == "circle") {
+      EXPECT_TRUE(inside(e.num("cx"), e.num("cy"))) << "dot " << e.tooltip << " leaves the canvas";
+    } else if (e.name == "text") {
+      auto [x, y] = anchor_of(e);
+      EXPECT_TRUE(inside(x, y)) << "text '" << e.text << "' is anchored off the canvas";
+    }
+  }
+}
+
+std::string chart_path_in(const std::string& out) {
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex("\nchart: ([^\n]+)\n"))) return "";
+  return m[1];
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The table line of `candidate` in a sweep's output.
+std::string row_of(const std::string& out, const std::string& candidate) {
+  std::size_t at = out.find("\n" + candidate + " ");
+  if (at == std::string::npos) return "";
+  return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+// The percentages of a line, in order ("73.74 %" -> 73.74).
+std::vector<double> percents_in(const std::string& line) {
+  std::vector<double> out;
+  std::regex pct(R"((-?[0-9]+\.[0-9]+) %)");
+  for (auto it = std::sregex_iterator(line.begin(), line.end(), pct); it != std::sregex_iterator(); ++it)
+    out.push_back(std::stod((*it)[1]));
+  return out;
+}
+
+class ChartTest : public ::testing::Test {
+ protected:
+  void SetUp() override { data_ = make_temp_dir("drovik-charts-"); }
+  void TearDown() override { fs::remove_all(data_); }
+  CommandResult sim(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--data-dir", data_.string()});
+    return run_sim(args);
+  }
+  fs::path data_;
+};
+
+TEST_F(ChartTest, SweepChartDrawsWhatTheTableSays) {
+  CommandResult r = sim({"--seed", "1", "sweep", "--exact", "1000", "100", "1000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::path chart = chart_path_in(r.out);
+  EXPECT_EQ(chart, data_ / "charts" / "sweep-1000-100-1000.svg");
+  SvgDocument doc = read_svg(chart);
+  expect_all_on_canvas(doc);
+  const std::vector<std::string> candidates = {"0.1", "0.2", "0.5", "1", "2", "5", "10", "25"};
+
+  // The success panel's scale: its grid from 0 % at the bottom to its top tick.
+  std::vector<Element> grid = doc.with_class("success-grid");
+  ASSERT_GE(grid.size(), 3u);
+  double y0 = grid.front().num("y1"), y_top = grid.back().num("y1");
+  std::vector<Element> ticks = doc.with_class("tick");
+  double top_value = std::stod(ticks[grid.size() - 1].text);
+  auto percent_at = [&](double y) { return (y0 - y) / (y0 - y_top) * top_value; };
+
+  std::vector<Element> bars = doc.with_class("bar"), dots = doc.with_class("exact-dot"),
+                       whiskers = doc.with_class("whisker"), labels = doc.with_class("candidate");
+  ASSERT_EQ(bars.size(), candidates.size());
+  ASSERT_EQ(dots.size(), candidates.size());
+  ASSERT_EQ(whiskers.size(), candidates.size());
+  ASSERT_EQ(labels.size(), candidates.size());
+  double tallest = 0;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    SCOPED_TRACE(candidates[i]);
+    EXPECT_EQ(labels[i].text, candidates[i]);
+    std::vector<double> figures = percents_in(row_of(r.out, candidates[i]));  // sampled, low, high, exact, at loss limit
+    ASSERT_EQ(figures.size(), 5u) << row_of(r.out, candidates[i]);
+    EXPECT_NEAR(percent_at(bars[i].num("y")), figures[0], 0.2);
+    EXPECT_NEAR(percent_at(dots[i].num("cy")), figures[3], 0.2);
+    EXPECT_NEAR(percent_at(whiskers[i].num("y2")), figures[2], 0.2);
+    EXPECT_NEAR(percent_at(whiskers[i].num("y1")), figures[1], 0.2);
+    // The whisker stands beside the dot, not under it.
+    EXPECT_GT(std::fabs(whiskers[i].num("x1") - dots[i].num("cx")), dots[i].num("r") + 2);
+    tallest = std::max(tallest, bars[i].num("height"));
+  }
+  // The scale lets the bars use the height of the panel.
+  EXPECT_GT(tallest, 0.6 * (y0 - y_top));
+
+  // How runs end: the three parts of each column fill the panel, and the
+  // goal's part is the exact success.
+  std::vector<Element> goal = doc.with_class("split-goal"), loss = doc.with_class("split-loss");
+  std::vector<Element> split_grid = doc.with_class("split-grid");
+  ASSERT_EQ(goal.size(), candidates.size());
+  ASSERT_EQ(loss.size(), candidates.size());
+  ASSERT_EQ(split_grid.size(), 3u);
+  double panel = split_grid.front().num("y1") - split_grid.back().num("y1");
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    std::vector<double> figures = percents_in(row_of(r.out, candidates[i]));
+    EXPECT_NEAR(goal[i].num("height") / panel * 100, figures[3], 0.2) << candidates[i];
+    EXPECT_NEAR(loss[i].num("height") / panel * 100, figures[4], 0.2) << candidates[i];
+  }
+
+  // The marks stand under the candidates the table marks.
+  auto column_of = [&](const Element& mark) {
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      if (std::fabs(labels[i].num("x") - mark.num("x")) < 1) return candidates[i];
+    return std::string("none");
+  };
+  ASSERT_EQ(doc.with_class("pick-mark").size(), 1u);
+  ASSERT_EQ(doc.with_class("best-mark").size(), 1u);
+  EXPECT_NE(row_of(r.out, column_of(doc.with_class("pick-mark")[0])).find("library's pick"), std::string::npos);
+  EXPECT_NE(row_of(r.out, column_of(doc.with_class("best-mark")[0])).find("truly best"), std::string::npos);
+  ASSERT_EQ(doc.with_class("pick").size(), 1u);
+  EXPECT_TRUE(doc.with_class("pick")[0].has_class("bar"));
+
+  // Both axes say what they measure, the upright one turned.
+  std::vector<Element> axis_labels = doc.with_class("axis-label");
+  ASSERT_GE(axis_labels.size(), 2u);
+  EXPECT_EQ(axis_labels[0].text, "success: runs that reach the goal");
+  EXPECT_NE(axis_labels[0].attrs.at("transform").find("rotate(-90)"), std::string::npos);
+  EXPECT_EQ(axis_labels[1].text, "base unit");
+}
+
+TEST_F(ChartTest, ASkippedCandidateLooksDifferentFromOneThatScoredZero) {
+  // 20 is played (its first stake of 240 passes the loss limit, so every
+  // run fails at once); 60 is above the goal and not played.
+  CommandResult r = sim({"--base-units", "0.5,20,60", "sweep", "--exact", "100", "50", "100"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(row_of(r.out, "20").find(" 0.00 %"), std::string::npos) << r.out;
+  EXPECT_NE(row_of(r.out, "60").find("not played: above the goal"), std::string::npos) << r.out;
+  SvgDocument doc = read_svg(chart_path_in(r.out));
+  expect_all_on_canvas(doc);
+  std::vector<Element> bars = doc.with_class("bar"), skipped = doc.with_class("skipped"),
+                       labels = doc.with_class("candidate"), values = doc.with_class("value");
+  ASSERT_EQ(bars.size(), 2u);
+  ASSERT_EQ(labels.size(), 3u);
+  // 20: a bar of no height with its figure written; 60: a hatched column
+  // over the whole panel, and no bar.
+  EXPECT_EQ(bars[1].num("height"), 0);
+  EXPECT_NEAR(bars[1].num("x") + bars[1].num("width") / 2, labels[1].num("x"), 1);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[1].text, "0.0 %");
+  ASSERT_EQ(skipped.size(), 2u);  // in the success panel and in the split panel
+  EXPECT_NEAR(skipped[0].num("x") + skipped[0].num("width") / 2, labels[2].num("x"), 1);
+  EXPECT_EQ(skipped[0].attrs.at("fill"), "url(#skipped-hatch)");
+  std::vector<Element> grid = doc.with_class("success-grid");
+  EXPECT_NEAR(skipped[0].num("height"), grid.front().num("y1") - grid.back().num("y1"), 0.5);
+  EXPECT_FALSE(doc.texts_with("not played: above the goal").empty());
+}
+
+TEST_F(ChartTest, NoCandidatesLeavesTheEarlierChartAsItWas) {
+  CommandResult first = sim({"--seed", "1", "--base-units", "1,2", "sweep", "1000", "100", "1000"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  fs::path chart = chart_path_in(first.out);
+  std::string before = read_file(chart);
+  ASSERT_NE(before.find("class=\"bar"), std::string::npos);
+
+  CommandResult empty = sim({"--base-units", "", "sweep", "1000", "100", "1000"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err,
+            "invalid-value error: sweep: the host has no candidate base units (--base-units is empty), so there is "
+            "nothing to compare; no chart written, an earlier one is left as it was\n");
+  EXPECT_EQ(read_file(chart), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(chart.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ChartTest, ARowThatCannotBeWorkedOutSaysSoInTheChart) {
+  // 0.01 on a balance of a thousand million needs far more states than the
+  // exact computation takes; 1000 is worked out.
+  CommandResult r = sim({"--seed", "1", "--base-units", "0.01,1000", "sweep", "--exact", "1000000000", "1000",
+                         "1000000000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  SvgDocument doc = read_svg(chart_path_in(r.out));
+  expect_all_on_canvas(doc);
+  EXPECT_EQ(doc.with_class("bar").size(), 2u);
+  EXPECT_EQ(doc.with_class("exact-dot").size(), 1u);
+  EXPECT_EQ(doc.with_class("split-goal").size(), 1u);
+  std::vector<Element> missing = doc.with_class("exact-missing");
+  ASSERT_EQ(missing.size(), 2u);
+  EXPECT_EQ(missing[0].text, "not worked out:");
+  EXPECT_EQ(missing[1].text, "too large");
+  EXPECT_NEAR(missing[0].num("x"), doc.with_class("candidate")[0].num("x"), 1);
+  ASSERT_EQ(doc.with_class("best-mark").size(), 1u);
+  EXPECT_EQ(doc.with_class("best-mark")[0].text, "best worked out");
+}
+
+TEST_F(ChartTest, ExactChartShowsTheSpreadOfTheFinalBalance) {
+  CommandResult r = sim({"exact", "--chart", "1", "100", "50", "100"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::path chart = chart_path_in(r.out);
+  EXPECT_EQ(chart, data_ / "charts" / "exact-1-100-50-100.svg");
+  SvgDocument doc = read_svg(chart);
+  expect_all_on_canvas(doc);
+
+  // Each bin says in its tooltip which balances it holds and their share.
+  std::regex tooltip(R"(^(-?[0-9.]+) to (-?[0-9.]+): ([0-9.]+) % of runs$)");
+  std::size_t bins = doc.with_class("bin").size();
+  ASSERT_GT(bins, 10u);
+  double rounding = 0.005 * static_cast<double>(bins);  // each tooltip's share has two decimals
+  double total = 0, start_x = doc.with_class("start-line").at(0).num("x1"),
+         goal_x = doc.with_class("goal-line").at(0).num("x1");
+  std::map<std::string, double> share_by_group;
+  for (const Element& bin : doc.with_class("bin")) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(bin.tooltip, m, tooltip)) << bin.tooltip;
+    double share = std::stod(m[3]);
+    total += share;
+    EXPECT_GE(bin.num("height"), 2) << bin.tooltip << ": a bin with runs in it is visible";
+    if (bin.has_class("bin-lost")) {
+      share_by_group["lost"] += share;
+      EXPECT_LE(bin.num("x") + bin.num("width"), start_x + 1) << bin.tooltip;
+    }
+    if (bin.has_class("bin-won")) {
+      share_by_group["won"] += share;
+      EXPECT_GE(bin.num("x"), goal_x - 1) << bin.tooltip;
+    }
+  }
+  EXPECT_NEAR(total, 100, rounding);
+  // The runs that reach the goal are the exact success; the words above
+  // the plot say the same as the bins.
+  EXPECT_NEAR(share_by_group["won"], 22.742, rounding);
+  std::vector<Element> won = doc.with_class("summary-won"), lost = doc.with_class("summary-lost");
+  ASSERT_EQ(won.size(), 1u);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(won[0].text.substr(0, 36), "22.74 % of runs reach the goal, with");
+  EXPECT_NEAR(percents_in(lost[0].text).at(0), share_by_group["lost"], rounding);
+  // The average drawn is the one printed.
+  std::smatch profit;
+  ASSERT_TRUE(std::regex_search(r.out, profit, std::regex(R"(profit +(-?[0-9.]+))"))) << r.out;
+  std::vector<Element> average = doc.with_class("average-label");
+  ASSERT_EQ(average.size(), 1u);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "a loss of %.2f a run", -std::stod(profit[1]));
+  EXPECT_NE(average[0].text.find(expected), std::string::npos) << average[0].text;
+  EXPECT_EQ(doc.texts_with("final balance of a run").size(), 1u);
+}
+
+}  // namespace
+}  // namespace drovik::testing
