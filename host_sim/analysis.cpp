@@ -11,6 +11,13 @@ namespace orbisk_sim {
 
 using orbisk::Value;
 
+std::shared_ptr<std::vector<std::string>> add_positionals(CLI::App* cmd, std::initializer_list<Positional> positionals) {
+  auto values = std::make_shared<std::vector<std::string>>(positionals.size());
+  std::size_t i = 0;
+  for (const Positional& p : positionals) cmd->add_option(p.name, (*values)[i++], p.help)->required();
+  return values;
+}
+
 Money money_arguments(const std::string& balance, const std::string& goal, const std::string& max_loss) {
   return {number_argument(balance, "BALANCE"), number_argument(goal, "GOAL"), number_argument(max_loss, "MAX_LOSS")};
 }

@@ -6,7 +6,10 @@
 #define ORBISK_SIM_ANALYSIS_H_
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -26,6 +29,20 @@ inline constexpr double kRunsPerPercentage = 10000;
 struct Money {
   orbisk::Value balance, goal, max_loss;
 };
+
+// A required positional argument of a command.
+struct Positional {
+  const char* name;
+  const char* help;
+};
+inline constexpr Positional kBaseArg{"BASE", "The base unit: the stake unit of the run"};
+inline constexpr Positional kBalanceArg{"BALANCE", "The balance a run starts with"};
+inline constexpr Positional kGoalArg{"GOAL", "The profit a run plays for"};
+inline constexpr Positional kMaxLossArg{"MAX_LOSS", "How far below the starting balance a run may go"};
+
+// Adds `positionals` to `cmd`, all required, in order; returns where their
+// texts go once the command line is parsed.
+std::shared_ptr<std::vector<std::string>> add_positionals(CLI::App* cmd, std::initializer_list<Positional> positionals);
 
 // Reads three command-line numbers; CLI::ValidationError names the bad one.
 Money money_arguments(const std::string& balance, const std::string& goal, const std::string& max_loss);

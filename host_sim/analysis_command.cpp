@@ -38,10 +38,7 @@ using MoneyCommand = std::function<int(Session&, orbisk::Plugin&, const Value& b
 CLI::App* add_money_command(CLI::App& app, HostOptions& options, Runner& runner, const char* name,
                             const char* description, MoneyCommand command) {
   auto* cmd = app.add_subcommand(name, description);
-  auto args = std::make_shared<std::vector<std::string>>();
-  cmd->add_option("BASE BALANCE GOAL MAX_LOSS", *args, "Base unit, initial balance, profit goal, loss limit")
-      ->expected(4)
-      ->required();
+  auto args = add_positionals(cmd, {kBaseArg, kBalanceArg, kGoalArg, kMaxLossArg});
   cmd->callback([&options, &runner, args, command] {
     Value base = number_argument((*args)[0], "BASE");
     Money money = money_arguments((*args)[1], (*args)[2], (*args)[3]);
@@ -79,11 +76,12 @@ void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
 
 void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
   auto* cmd = app.add_subcommand("optimal", "The host's base unit with the best success percentage, as the library picks it");
-  auto args = std::make_shared<std::vector<std::string>>();
-  cmd->add_option("CASINO TABLE CURRENCY BALANCE GOAL MAX_LOSS", *args,
-                  "Where the candidates come from, then initial balance, profit goal, loss limit")
-      ->expected(6)
-      ->required();
+  auto args = add_positionals(cmd, {{"CASINO", "The casino whose base units the host offers"},
+                                    {"TABLE", "The table whose base units the host offers"},
+                                    {"CURRENCY", "The currency whose base units the host offers"},
+                                    kBalanceArg,
+                                    kGoalArg,
+                                    kMaxLossArg});
   cmd->footer("The candidates are the host's base units (--base-units); each costs 10,000 simulated runs.");
   cmd->callback([&options, &runner, args] {
     const auto& a = *args;

@@ -192,9 +192,8 @@ const char* kSweepFooter =
 
 void add_sweep_command(CLI::App& app, HostOptions& options, Runner& runner) {
   auto* cmd = app.add_subcommand("sweep", "Success percentage of every candidate base unit, as a table and a chart");
-  auto args = std::make_shared<std::vector<std::string>>();
+  auto args = add_positionals(cmd, {kBalanceArg, kGoalArg, kMaxLossArg});
   auto exact = std::make_shared<bool>(false);
-  cmd->add_option("BALANCE GOAL MAX_LOSS", *args, "Initial balance, profit goal, loss limit")->expected(3)->required();
   cmd->add_flag("--exact", *exact,
                 "Add the exact figures for a fair wheel (success, average profit, share stopped at the loss "
                 "limit) and mark the truly best base unit");
