@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,17 @@ namespace {
 namespace fs = std::filesystem;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Under the sanitizers the exact computation runs many times slower; the
+// sweeps that work out every default candidate exactly are left to the
+// plain build there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
 
 TEST(OrbiskSimAnalysis, SimulatorAndPercentageThroughCall) {
   CommandResult yes = run_sim({"--wheel", "1,14,5,34", "--limits", "1000,1000,1000,1000,1000,1000", "call",
@@ -109,11 +121,14 @@ TEST(OrbiskSimAnalysis, PercentageReportsIntervalMeanSpinsAndTableTime) {
 
 TEST(OrbiskSimAnalysis, SweepMarksTheLibrarysPickAndTheTrulyBest) {
   fs::path data = make_temp_dir("drovik-sweep-");
-  CommandResult r = run_sim({"--data-dir", data.string(), "--seed", "1", "sweep", "--exact", "1000", "100", "1000"});
+  // 25 comes back above 10: the pick and the best are not simply the
+  // first or the last.
+  const std::vector<std::string> candidates = {"0.5", "1", "2", "5", "10", "25"};
+  CommandResult r = run_sim({"--data-dir", data.string(), "--seed", "1", "--base-units", "0.5,1,2,5,10,25", "sweep",
+                             "--exact", "1000", "100", "1000"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "base unit   sampled  95 % interval          spins     exact avg profit at loss limit\n"))
       << r.out;
-  const std::vector<std::string> candidates = {"0.1", "0.2", "0.5", "1", "2", "5", "10", "25"};
   std::string first_best_sampled, best_exact;
   double best_sampled = -1, best_exact_value = -1;
   for (const std::string& c : candidates) {
@@ -126,21 +141,21 @@ TEST(OrbiskSimAnalysis, SweepMarksTheLibrarysPickAndTheTrulyBest) {
     if (figures[3] > best_exact_value) best_exact_value = figures[3], best_exact = c;
     EXPECT_TRUE(std::regex_search(row, std::regex(R"( -[0-9]+\.[0-9]{2} )"))) << "an average loss in " << row;
   }
-  // With the default ladder, 0.1 is truly best at balance 1000, goal 100, loss limit 1000.
-  EXPECT_EQ(best_exact, "0.1");
-  EXPECT_TRUE(contains(row_of(r.out, "0.1"), "73.83 %"));
+  EXPECT_EQ(best_exact, "0.5");
+  EXPECT_TRUE(contains(row_of(r.out, "0.5"), "64.29 %"));
   EXPECT_TRUE(contains(row_of(r.out, best_exact), "truly best")) << r.out;
   // The library's pick is its first best sampled percentage, and the same
   // seed gives the optimal command the same answer.
   EXPECT_TRUE(contains(row_of(r.out, first_best_sampled), "<- library's pick")) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '<'), first_best_sampled == best_exact ? 1 : 2) << r.out;
-  CommandResult optimal = run_sim({"--seed", "1", "optimal", "Demo", "Table 1", "USD", "1000", "100", "1000"});
+  CommandResult optimal = run_sim(
+      {"--seed", "1", "--base-units", "0.5,1,2,5,10,25", "optimal", "Demo", "Table 1", "USD", "1000", "100", "1000"});
   ASSERT_EQ(optimal.status, 0) << optimal.err;
   char expected[96];
   std::snprintf(expected, sizeof expected, "optimal base unit: %s (success percentage %.2f %%)",
                 first_best_sampled.c_str(), best_sampled);
   EXPECT_TRUE(contains(optimal.out, expected)) << optimal.out << "\n" << r.out;
-  EXPECT_TRUE(contains(r.out, "\nchart: " + (data / "charts" / "sweep-1000-100-1000.svg").string() + "\n"));
+  EXPECT_TRUE(contains(r.out, "\nchart: " + (data / "charts" / "sweep-1000-100-1000.svg").string() + "\n")) << r.out;
   EXPECT_TRUE(fs::exists(data / "charts" / "sweep-1000-100-1000.svg"));
   fs::remove_all(data);
 }
@@ -170,6 +185,7 @@ TEST(OrbiskSimAnalysis, SweepExactAnswersTheRowsItCanAndSaysWhyForTheRest) {
 // With the library's exact computation sized for it, the default ladder is
 // answered at balance 10000, goal 1000, loss limit 10000, and 0.2 is best.
 TEST(OrbiskSimAnalysis, SweepExactAnswersEveryRowOfTheDefaultLadder) {
+  if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers; the plain build runs it";
   CommandResult probe = run_sim({"exact", "0.1", "10000", "1000", "10000"});
   if (probe.status != 0 && contains(probe.err, "more than the limit"))
     GTEST_SKIP() << "this Drovik library does not yet work out base unit 0.1 at balance 10000: " << probe.err;
@@ -322,29 +338,40 @@ std::vector<std::string> shell_words(const std::string& line) {
 TEST(OrbiskSimAnalysis, EveryReadmeExampleOfTheAnalysisCommandsRuns) {
   std::ifstream readme(fs::path(ORBISK_TEST_SOURCE_DIR) / "README.md");
   ASSERT_TRUE(readme) << "no README.md";
+  struct Example {
+    std::string line, comment;
+    std::future<CommandResult> result;
+  };
   std::regex example(R"(^orbisk-sim ((percentage|optimal|exact|sweep) [^#]*?) *(# *(.*))?$)");
-  int examples = 0;
   fs::path data = make_temp_dir("drovik-readme-");
+  std::vector<Example> examples;
   for (std::string line; std::getline(readme, line);) {
     std::smatch m;
     if (!std::regex_match(line, m, example)) continue;
-    ++examples;
-    SCOPED_TRACE(line);
+    if (kSanitized && contains(line, "sweep --exact")) continue;
     std::vector<std::string> args = {"--data-dir", data.string()};
     for (const std::string& w : shell_words(m[1])) args.push_back(w);
-    CommandResult r = run_sim(args);
+    // One at a time they would take the sum of their times; together, the longest.
+    examples.push_back({line, m[4], std::async(std::launch::async, [args] { return run_sim(args); })});
+  }
+  EXPECT_GE(examples.size(), kSanitized ? 5u : 6u);
+  for (Example& e : examples) {
+    SCOPED_TRACE(e.line);
+    CommandResult r = e.result.get();
     EXPECT_EQ(r.status, 0) << r.err;
-    // A figure the comment promises is in the output.
-    std::smatch figure;
-    std::string comment = m[4];
-    if (std::regex_search(comment, figure, std::regex(R"([0-9]+\.[0-9]+ %)"))) {
-      EXPECT_TRUE(contains(r.out, figure[0])) << r.out;
+    // What the comment promises is in the output: a figure, a chart, the
+    // truly best base unit.
+    std::smatch said;
+    if (std::regex_search(e.comment, said, std::regex(R"([0-9]+\.[0-9]+ %)"))) {
+      EXPECT_TRUE(contains(r.out, said[0])) << r.out;
     }
-    if (contains(comment, "chart")) {
+    if (contains(e.comment, "chart")) {
       EXPECT_TRUE(contains(r.out, "\nchart: " + data.string())) << r.out;
     }
+    if (std::regex_search(e.comment, said, std::regex(R"(([0-9.]+) is truly best)"))) {
+      EXPECT_TRUE(contains(row_of(r.out, said[1]), "truly best")) << r.out;
+    }
   }
-  EXPECT_GE(examples, 6);
   fs::remove_all(data);
 }
 

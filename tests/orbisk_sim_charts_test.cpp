@@ -182,13 +182,13 @@ class ChartTest : public ::testing::Test {
 };
 
 TEST_F(ChartTest, SweepChartDrawsWhatTheTableSays) {
-  CommandResult r = sim({"--seed", "1", "sweep", "--exact", "1000", "100", "1000"});
+  const std::vector<std::string> candidates = {"0.5", "1", "2", "5", "10", "25"};
+  CommandResult r = sim({"--seed", "1", "--base-units", "0.5,1,2,5,10,25", "sweep", "--exact", "1000", "100", "1000"});
   ASSERT_EQ(r.status, 0) << r.err;
   fs::path chart = chart_path_in(r.out);
   EXPECT_EQ(chart, data_ / "charts" / "sweep-1000-100-1000.svg");
   SvgDocument doc = read_svg(chart);
   expect_all_on_canvas(doc);
-  const std::vector<std::string> candidates = {"0.1", "0.2", "0.5", "1", "2", "5", "10", "25"};
 
   // The success panel's scale: its grid from 0 % at the bottom to its top tick.
   std::vector<Element> grid = doc.with_class("success-grid");
