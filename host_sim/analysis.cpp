@@ -11,10 +11,10 @@ namespace orbisk_sim {
 
 using orbisk::Value;
 
-std::shared_ptr<std::vector<std::string>> add_positionals(CLI::App* cmd, std::initializer_list<Positional> positionals) {
-  auto values = std::make_shared<std::vector<std::string>>(positionals.size());
-  std::size_t i = 0;
-  for (const Positional& p : positionals) cmd->add_option(p.name, (*values)[i++], p.help)->required();
+std::shared_ptr<std::vector<std::string>> add_positionals(CLI::App* cmd, const std::string& names, int count,
+                                                          const std::string& help) {
+  auto values = std::make_shared<std::vector<std::string>>();
+  cmd->add_option(names, *values, help)->expected(count)->required();
   return values;
 }
 

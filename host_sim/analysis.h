@@ -6,7 +6,6 @@
 #define ORBISK_SIM_ANALYSIS_H_
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,19 +29,11 @@ struct Money {
   orbisk::Value balance, goal, max_loss;
 };
 
-// A required positional argument of a command.
-struct Positional {
-  const char* name;
-  const char* help;
-};
-inline constexpr Positional kBaseArg{"BASE", "The base unit: the stake unit of the run"};
-inline constexpr Positional kBalanceArg{"BALANCE", "The balance a run starts with"};
-inline constexpr Positional kGoalArg{"GOAL", "The profit a run plays for"};
-inline constexpr Positional kMaxLossArg{"MAX_LOSS", "How far below the starting balance a run may go"};
-
-// Adds `positionals` to `cmd`, all required, in order; returns where their
-// texts go once the command line is parsed.
-std::shared_ptr<std::vector<std::string>> add_positionals(CLI::App* cmd, std::initializer_list<Positional> positionals);
+// Adds the required positional `names` ("BALANCE GOAL MAX_LOSS", one value
+// each) to `cmd`; returns where their texts go once the command line is
+// parsed.
+std::shared_ptr<std::vector<std::string>> add_positionals(CLI::App* cmd, const std::string& names, int count,
+                                                          const std::string& help);
 
 // Reads three command-line numbers; CLI::ValidationError names the bad one.
 Money money_arguments(const std::string& balance, const std::string& goal, const std::string& max_loss);

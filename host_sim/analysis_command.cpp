@@ -38,7 +38,9 @@ using MoneyCommand = std::function<int(Session&, orbisk::Plugin&, const Value& b
 CLI::App* add_money_command(CLI::App& app, HostOptions& options, Runner& runner, const char* name,
                             const char* description, MoneyCommand command) {
   auto* cmd = app.add_subcommand(name, description);
-  auto args = add_positionals(cmd, {kBaseArg, kBalanceArg, kGoalArg, kMaxLossArg});
+  auto args = add_positionals(cmd, "BASE BALANCE GOAL MAX_LOSS", 4,
+                              "The base unit (the stake unit), the starting balance, the profit goal and the loss "
+                              "limit (how far below the start a run may go)");
   cmd->callback([&options, &runner, args, command] {
     Value base = number_argument((*args)[0], "BASE");
     Money money = money_arguments((*args)[1], (*args)[2], (*args)[3]);
@@ -76,12 +78,9 @@ void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
 
 void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
   auto* cmd = app.add_subcommand("optimal", "The host's base unit with the best success percentage, as the library picks it");
-  auto args = add_positionals(cmd, {{"CASINO", "The casino whose base units the host offers"},
-                                    {"TABLE", "The table whose base units the host offers"},
-                                    {"CURRENCY", "The currency whose base units the host offers"},
-                                    kBalanceArg,
-                                    kGoalArg,
-                                    kMaxLossArg});
+  auto args = add_positionals(cmd, "CASINO TABLE CURRENCY BALANCE GOAL MAX_LOSS", 6,
+                              "Where the host's base units come from, then the starting balance, the profit goal "
+                              "and the loss limit");
   cmd->footer("The candidates are the host's base units (--base-units); each costs 10,000 simulated runs.");
   cmd->callback([&options, &runner, args] {
     const auto& a = *args;

@@ -181,7 +181,7 @@ const char* kSweepFooter =
     "  spins          the mean number of spins of a run (a spin every 20 s at the table)\n"
     "  exact          (--exact) the share of runs that reach the goal on a fair wheel, worked out exactly\n"
     "  avg profit     (--exact) the average profit of a run; below 0 it is a loss\n"
-    "  at loss limit  (--exact) the share of runs that stop because the next stake would pass the loss limit\n"
+    "  at loss limit  (--exact) the share of runs that end because the next stake would pass it\n"
     "Marks: \"library's pick\" is the answer of Drovik_Optimal_Base_Unit, from the sampled column;\n"
     "\"truly best\" has the highest exact share. A base unit above the goal, the balance or the loss limit\n"
     "is not played: the library counts it as 0 %. A row that cannot be worked out exactly says why, with\n"
@@ -192,7 +192,9 @@ const char* kSweepFooter =
 
 void add_sweep_command(CLI::App& app, HostOptions& options, Runner& runner) {
   auto* cmd = app.add_subcommand("sweep", "Success percentage of every candidate base unit, as a table and a chart");
-  auto args = add_positionals(cmd, {kBalanceArg, kGoalArg, kMaxLossArg});
+  auto args = add_positionals(cmd, "BALANCE GOAL MAX_LOSS", 3,
+                              "The starting balance, the profit goal and the loss limit (how far below the start a "
+                              "run may go)");
   auto exact = std::make_shared<bool>(false);
   cmd->add_flag("--exact", *exact,
                 "Add the exact figures for a fair wheel (success, average profit, share stopped at the loss "

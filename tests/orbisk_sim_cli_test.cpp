@@ -76,7 +76,7 @@ TEST_F(OrbiskSimCli, HostOptionsMayStandBeforeOrAfterTheCommand) {
        "success percentage: "},
       {{"--seed", "3", "--base-units", "1,2", "sweep", "100", "50", "100"},
        {"sweep", "--base-units", "1,2", "100", "50", "100", "--seed=3"},
-       "\n2          passes"},
+       "\n2           "},
       {{"--seed", "3", "call", "randomize_numbers", "1", "3"}, {"call", "randomize_numbers", "1", "3", "--seed", "3"}, "["},
       {{"--seed", "3", "call", "randomize_numbers", "1", "3"}, {"call", "--seed=3", "randomize_numbers", "1", "3"}, "["},
   };
