@@ -2,6 +2,7 @@
 // of the file, the whole-number normalisation and the style resolution.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 #include "orbisk/error.h"
 #include "settings/hand_over.h"
@@ -98,6 +105,60 @@ TEST_F(ReadDataTest, InvalidJsonGivesFileLineColumnAndCaret) {
     expect_error([&] { read_data_from_file(path); }, ErrorKind::kJson, path + message);
   }
 }
+
+TEST_F(ReadDataTest, WholeContentIsParsedEvenAfterANulByte) {
+  const std::string path = (dir_ / "f.txt").string();
+  write_file(path, std::string("{\"a\": 1}\0garbage\n", 17));
+  expect_error([&] { read_data_from_file(path); }, ErrorKind::kJson,
+               path + ":1:9: syntax error - unexpected NUL byte; JSON text holds none (a string writes it as "
+                      "\\u0000)\n{\"a\": 1} garbage\n        ^");
+}
+
+TEST_F(ReadDataTest, DoubledKeyKeepsItsFirstPlaceAndItsLastValue) {
+  const std::string path = (dir_ / "f.txt").string();
+  std::string text = "{\"drovik_number_1\": \"5\"";
+  for (int i = 0; i < 1000; ++i) text += ", \"other_" + std::to_string(i) + "\": " + std::to_string(i);
+  write_file(path, text + ", \"drovik_number_1\": \"7\", \"other_3\": null}");
+  const Value data = read_data_from_file(path);
+  ASSERT_EQ(data.size(), 1001u);
+  EXPECT_EQ(data.begin().key(), "drovik_number_1");
+  EXPECT_EQ(data["drovik_number_1"], "7");
+  EXPECT_EQ(std::next(data.begin(), 4).key(), "other_3");
+  EXPECT_TRUE(data["other_3"].is_null());
+  EXPECT_EQ(process_data(data)[3], "7");
+}
+
+#ifndef _WIN32
+// A FIFO would block the open until a writer came, a device would never end.
+TEST_F(ReadDataTest, FileThatIsNotRegularIsAFileErrorWithoutBlocking) {
+  const fs::path fifo = dir_ / "form_data.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&] {
+    expect_error([&] { read_data_from_file(fifo.string()); }, ErrorKind::kFile,
+                 "Not a regular file but a FIFO: '" + fifo.string() + "'");
+  });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    std::ofstream unblock(fifo);  // lets the reader go, so that the test can end
+    FAIL() << "reading a FIFO blocked";
+  }
+  read.get();
+  expect_error([] { read_data_from_file("/dev/zero"); }, ErrorKind::kFile,
+               "Not a regular file but a character device: '/dev/zero'");
+  expect_error([&] { read_data_from_file(dir_.string()); }, ErrorKind::kFile,
+               "Not a regular file but a directory: '" + dir_.string() + "'");
+}
+#endif
+
+#ifdef _WIN32
+// Other programs write their keys in the system's ANSI code page.
+TEST_F(ReadDataTest, FileIsReadInTheAnsiCodePage) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "the ANSI code page here is " << ::GetACP() << ", not 1252";
+  const std::string path = (dir_ / "f.txt").string();
+  write_file(path, "{\"caf\xE9\": \"\x80 5\",\r\n \"drovik_number_1\": \"5\"}\r\n");
+  const Value data = read_data_from_file(path);
+  EXPECT_EQ(data, Value::parse("{\"caf\xC3\xA9\": \"\xE2\x82\xAC 5\", \"drovik_number_1\": \"5\"}"));
+}
+#endif
 
 TEST_F(ReadDataTest, PathMustBeAText) {
   expect_error([] { read_data_from_file(5); }, ErrorKind::kType, "file_path must be a text, not number 5");

@@ -1,6 +1,7 @@
 #include "orbisk/value.h"
 
 #include "orbisk/error.h"
+#include "orbisk/json_reader.h"
 
 namespace orbisk {
 
@@ -44,20 +45,7 @@ std::string to_json_text(const Value& v) {
   return v.dump(-1, ' ', false, Value::error_handler_t::replace);
 }
 
-Value from_json_text(std::string_view text) {
-  // Deeper documents are refused: writing one out again recurses once per level.
-  auto depth_guard = [](int depth, Value::parse_event_t event, Value&) {
-    if (depth > kMaxJsonDepth &&
-        (event == Value::parse_event_t::object_start || event == Value::parse_event_t::array_start))
-      throw Error::json("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    return true;
-  };
-  try {
-    return Value::parse(text.begin(), text.end(), depth_guard);
-  } catch (const Value::exception& e) {  // a syntax error, or a number beyond a double's range
-    throw Error::json(e.what());
-  }
-}
+Value from_json_text(std::string_view text) { return read_json(text); }
 
 std::string describe(const Value& v) {
   constexpr std::size_t kMaxLength = 200;

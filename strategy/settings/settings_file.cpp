@@ -1,6 +1,16 @@
 #include "settings/settings_file.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +19,7 @@
 #include <system_error>
 
 #include "orbisk/error.h"
+#include "orbisk/json_reader.h"
 
 namespace drovik {
 namespace {
@@ -33,22 +44,96 @@ orbisk::Error file_error(const std::string& os_text, const fs::path& path) {
   return orbisk::Error::file(os_text + ": '" + path.string() + "'");
 }
 
+// A FIFO or a device would block the read or never end it, so only a
+// regular file is read.
+orbisk::Error not_regular_error(fs::file_type type, const fs::path& path) {
+  const char* what = "neither a file nor a folder";
+  switch (type) {
+    case fs::file_type::directory: what = "a directory"; break;
+    case fs::file_type::fifo: what = "a FIFO"; break;
+    case fs::file_type::character: what = "a character device"; break;
+    case fs::file_type::block: what = "a block device"; break;
+    case fs::file_type::socket: what = "a socket"; break;
+    default: break;
+  }
+  return file_error(std::string("Not a regular file but ") + what, path);
+}
+
+// The file's size, asked of the file system without opening the file.
+std::uintmax_t regular_file_size(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec) throw file_error(ec.message(), path);
+  if (!fs::is_regular_file(status)) throw not_regular_error(status.type(), path);
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) throw file_error(ec.message(), path);
+  return size;
+}
+
+#ifndef _WIN32
+
+fs::file_type type_of(mode_t mode) {
+  if (S_ISDIR(mode)) return fs::file_type::directory;
+  if (S_ISFIFO(mode)) return fs::file_type::fifo;
+  if (S_ISCHR(mode)) return fs::file_type::character;
+  if (S_ISBLK(mode)) return fs::file_type::block;
+  if (S_ISSOCK(mode)) return fs::file_type::socket;
+  return S_ISREG(mode) ? fs::file_type::regular : fs::file_type::unknown;
+}
+
+// The file's bytes. It is opened without blocking, so that a FIFO put in its
+// place since its size was asked cannot hold the open, and refused unless
+// it is still a regular file.
+std::string read_whole_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw file_error(std::strerror(errno), path);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw file_error(std::strerror(errno), path);
+  if (!S_ISREG(info.st_mode)) throw not_regular_error(type_of(info.st_mode), path);
+  std::string text;
+  text.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw file_error(std::strerror(errno), path);
+    if (n == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+#else  // _WIN32
+
+// Text in the system's ANSI code page (the default text encoding, in which
+// other programs write their keys) as UTF-8, the encoding of every text value.
+std::string ansi_to_utf8(const std::string& text, const fs::path& path) {
+  if (text.empty() || ::GetACP() == CP_UTF8) return text;
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) throw file_error("File too large", path);
+  const int length = static_cast<int>(text.size());
+  const int wide_length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), wide_length);
+  const int utf8_length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(utf8_length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, utf8.data(), utf8_length, nullptr, nullptr);
+  return utf8;
+}
+
+// The file read as text, line ends translated, in UTF-8.
 std::string read_whole_file(const fs::path& path) {
   std::ifstream in(path, std::ios::in);
   if (!in) throw file_error(std::strerror(errno), path);
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) throw file_error(std::strerror(errno), path);
-  return text.str();
+  return ansi_to_utf8(text.str(), path);
 }
 
-// The reader's own reason, without its "[json.exception...] parse error at
-// line L, column C: " prefix (the location is given in our own form).
-std::string parse_reason(const std::string& what) {
-  std::size_t at = what.find("column ");
-  std::size_t colon = at == std::string::npos ? at : what.find(": ", at);
-  return colon == std::string::npos ? what : what.substr(colon + 2);
-}
+#endif  // _WIN32
 
 // "PATH:LINE:COLUMN: REASON", then the offending line and a caret under
 // the column. `offset` is the 0-based index of the character at fault (the
@@ -65,6 +150,7 @@ orbisk::Error json_error(const fs::path& path, const std::string& text, std::siz
   std::string shown = text.substr(line_start, line_end == std::string::npos ? std::string::npos
                                                                           : line_end - line_start);
   if (!shown.empty() && shown.back() == '\r') shown.pop_back();
+  std::replace(shown.begin(), shown.end(), '\0', ' ');  // a NUL would cut the message short on a terminal
   return orbisk::Error::json(path.string() + ":" + std::to_string(line) + ":" + std::to_string(column) +
                              ": " + reason + "\n" + shown + "\n" + std::string(column - 1, ' ') + "^");
 }
@@ -80,25 +166,14 @@ orbisk::Value read_data_from_file(const orbisk::Value& file_path) {
   if (!file_path.is_string())
     throw orbisk::Error::type("file_path must be a text, not " + std::string(file_path.type_name()) +
                               " " + orbisk::describe(file_path));
-  fs::path path(file_path.get<std::string>());
-  std::error_code ec;
-  std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) throw file_error(ec.message(), path);
-  if (size == 0) return orbisk::Value();
-  std::string text = read_whole_file(path);
-  // Deeper settings are refused: copying or printing them recurses once per level.
-  auto depth_guard = [&path](int depth, orbisk::Value::parse_event_t event, orbisk::Value&) {
-    if (depth > orbisk::kMaxJsonDepth && (event == orbisk::Value::parse_event_t::object_start ||
-                                          event == orbisk::Value::parse_event_t::array_start))
-      throw orbisk::Error::json(path.string() + ": JSON nested deeper than " +
-                                std::to_string(orbisk::kMaxJsonDepth) + " levels");
-    return true;
-  };
+  const fs::path path(file_path.get<std::string>());
+  if (regular_file_size(path) == 0) return orbisk::Value();
+  const std::string text = read_whole_file(path);
   try {
-    return orbisk::Value::parse(text, depth_guard);
-  } catch (const orbisk::Value::parse_error& e) {
-    throw json_error(path, text, e.byte == 0 ? 0 : e.byte - 1, parse_reason(e.what()));
-  } catch (const orbisk::Value::out_of_range& e) {  // a number beyond the range of a double
+    return orbisk::read_json(text);
+  } catch (const orbisk::JsonSyntaxError& e) {
+    throw json_error(path, text, e.offset(), e.reason());
+  } catch (const orbisk::Error& e) {  // nested too deep, or a number beyond a double's range
     throw orbisk::Error::json(path.string() + ": " + e.what());
   }
 }

@@ -30,11 +30,13 @@ bool values_equal(const Value& a, const Value& b);
 // exponent (39.0), so a reader can tell them from whole numbers.
 std::string to_json_text(const Value& v);
 
-// The deepest nesting of lists and maps that from_json_text accepts.
+// The deepest nesting of lists and maps that from_json_text and read_json
+// (json_reader.h) accept.
 constexpr int kMaxJsonDepth = 512;
 
-// Parses JSON text. Throws a JSON error for text that is not JSON, for a
-// number beyond a double's range, and for nesting deeper than kMaxJsonDepth.
+// Parses JSON text with read_json (json_reader.h). Throws a JSON error for
+// text that is not JSON, for a number beyond a double's range, and for
+// nesting deeper than kMaxJsonDepth.
 Value from_json_text(std::string_view text);
 
 // A short, readable rendering for messages: texts quoted, others as JSON,
