@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "form_server.h"
+#include "options.h"
 #include "orbisk/error.h"
 #include "session.h"
 
@@ -24,6 +25,12 @@ void add_form_command(CLI::App& app, HostOptions& options, Runner& runner) {
       CLI::Range(0, 65535));
   cmd->callback([&options, &runner, dir, port] {
     runner = [&options, dir, port] {
+      // A live run finds the same settings file through the same APPDATA, or
+      // through the same --data-dir when APPDATA comes from it.
+      const char* own_appdata = std::getenv("APPDATA");
+      std::string next = "orbisk-sim live --settings-file";
+      if ((!own_appdata || !*own_appdata) && options.data_dir != default_data_dir())
+        next = "orbisk-sim --data-dir '" + options.data_dir.string() + "' live --settings-file";
       Session session(options);  // sets APPDATA when the environment has none
       const char* appdata = std::getenv("APPDATA");
       std::filesystem::path folder = std::filesystem::path(appdata) / "Quillfen_Roulette";
@@ -31,7 +38,7 @@ void add_form_command(CLI::App& app, HostOptions& options, Runner& runner) {
       std::filesystem::create_directories(folder, ec);
       if (ec) throw orbisk::Error::file("cannot create " + folder.string() + ": " + ec.message());
       std::cout << "orbisk-sim: settings file: " << (folder / "form_data.txt").string() << std::endl;
-      return serve_form(*dir, *port, folder / "form_data.txt", std::cout);
+      return serve_form(*dir, *port, folder / "form_data.txt", std::cout, next);
     };
   });
 }

@@ -1,7 +1,10 @@
 #include "form_server.h"
 
 #ifndef _WIN32
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -21,6 +24,7 @@
 
 #include <httplib.h>
 
+#include "form_guard.h"
 #include "orbisk/file_write.h"
 #include "orbisk/value.h"
 
@@ -142,9 +146,123 @@ void replace_file(const fs::path& target, const std::string& text) {
   orbisk::write_file_atomically(target, text);
 }
 
-const char* kSavedPage =
-    "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Settings saved</title></head>\n"
-    "<body><p id=\"saved\">Settings saved.</p><p><a href=\"/\">Back to the settings</a></p></body>\n</html>\n";
+std::string html_escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The page after a save: what was saved, where, and the command that plays it.
+std::string saved_page(const orbisk::Value& fields, const fs::path& settings_file, const std::string& next_command) {
+  std::string rows;
+  for (const auto& [name, value] : fields.items())
+    rows += "<tr><th scope=\"row\">" + html_escaped(name) + "</th><td>" +
+            html_escaped(value.get_ref<const std::string&>()) + "</td></tr>\n";
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Settings saved</title>"
+         "<link rel=\"stylesheet\" href=\"style.css\"></head>\n<body><div class=\"page\"><main class=\"content\">\n"
+         "<p id=\"saved\">Settings saved.</p>\n"
+         "<p id=\"saved_to\">" + std::to_string(fields.size()) + " fields went to <code>" +
+         html_escaped(settings_file.string()) + "</code>:</p>\n"
+         "<table id=\"saved_fields\" class=\"panel\">\n<thead><tr><th scope=\"col\">Field</th>"
+         "<th scope=\"col\">Value</th></tr></thead>\n<tbody>\n" + rows + "</tbody>\n</table>\n"
+         "<p id=\"next_step\">To play these settings, run <code>" + html_escaped(next_command) +
+         "</code>; the run reads the settings file and empties it.</p>\n"
+         "<p><a class=\"btn\" href=\"/\">Back to the settings</a></p>\n</main></div></body>\n</html>\n";
+}
+
+// A request refused by its head, before any of its body is read: a body
+// that is too large or whose length is unclear, so that the bound holds for
+// every request, Expect: 100-continue or not.
+GuardedServer::Refusal head_refusal(const httplib::Request& req, std::size_t max_body) {
+  std::optional<std::uint64_t> length;
+  for (std::size_t i = 0, n = req.get_header_value_count("Content-Length"); i < n; ++i) {
+    const std::string text = req.get_header_value("Content-Length", i);
+    const bool digits = !text.empty() && text.size() <= 18 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) return {400, "Bad Content-Length"};
+    const std::uint64_t value = std::stoull(text);
+    if (length && *length != value) return {400, "Conflicting Content-Length headers"};
+    length = value;
+  }
+  if (req.has_header("Transfer-Encoding"))
+    return length ? GuardedServer::Refusal{400, "Both Transfer-Encoding and Content-Length"}
+                  : GuardedServer::Refusal{411, "Length required (no Transfer-Encoding)"};
+  if (!length && req.method == "POST") return {411, "Length required"};
+  if (length && *length > max_body) return {413, "Request body over " + std::to_string(max_body) + " bytes"};
+  return {};
+}
+
+#ifndef _WIN32
+
+// Why 127.0.0.1:`port` cannot be had, with what to do about it.
+std::string why_port_unavailable(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return std::strerror(errno);
+  int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, kLoopback, &addr.sin_addr);
+  const int error = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? 0 : errno;
+  ::close(fd);
+  if (error == EADDRINUSE)
+    return "the port is in use by another program; choose another with --port, or --port 0 for any free port";
+  if (error == EACCES) return "permission denied (ports below 1024 need root); try --port 0 for any free port";
+  return error ? std::strerror(error) : "the port could not be bound";
+}
+
+// The bytes of a page, or nothing with `why` set when it is not a regular
+// file. The open does not block, so that a FIFO cannot hold the server.
+std::optional<std::string> read_page(const fs::path& file, std::string& why) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat info {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &info) != 0) why = std::strerror(errno);
+  else if (!S_ISREG(info.st_mode)) why = "Not a regular file";
+  else bytes.emplace();
+  char buffer[1 << 16];
+  while (bytes) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) why = std::strerror(errno), bytes.reset();
+      break;
+    }
+    bytes->append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+#else
+
+std::string why_port_unavailable(int) { return "the port may be in use; try --port 0 for any free port"; }
+
+std::optional<std::string> read_page(const fs::path& file, std::string& why) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) {
+    why = "cannot be read";
+    return std::nullopt;
+  }
+  return bytes.str();
+}
+
+#endif  // _WIN32
 
 }  // namespace
 
@@ -154,12 +272,17 @@ struct FormServer::Impl {
   std::ostream& log;
   std::mutex log_mutex;
   std::mutex write_mutex;
-  httplib::Server server;
+  std::string next_command = "orbisk-sim live --settings-file";
+  GuardedServer server;
   int port = -1;
   std::thread thread;
   std::atomic<bool> serving{false};
 
-  Impl(fs::path d, fs::path s, std::ostream& l) : dir(std::move(d)), settings_file(std::move(s)), log(l) {}
+  Impl(fs::path d, fs::path s, std::ostream& l)
+      : dir(std::move(d)),
+        settings_file(std::move(s)),
+        log(l),
+        server(kMaxBodyBytes, [this](const httplib::Request& req) { return check_head(req); }) {}
 
   void say(const std::string& line) {
     std::lock_guard<std::mutex> lock(log_mutex);
@@ -172,13 +295,21 @@ struct FormServer::Impl {
     std::error_code ec;
     const fs::path root = fs::canonical(dir, ec);
     const fs::path file = fs::canonical(root / *relative, ec);
-    if (ec || !fs::is_regular_file(file, ec)) return refuse(req, res, 404, "Not found");
+    if (ec) return refuse(req, res, 404, "Not found");
     if (!lies_within(file, root)) return refuse(req, res, 403, "Forbidden");
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) return refuse(req, res, 404, "Not found");
-    res.set_content(bytes.str(), content_type_of(file));
+    const fs::file_status status = fs::status(file, ec);
+    if (ec || fs::is_directory(status)) return refuse(req, res, 404, "Not found");
+    std::string why;
+    const auto bytes = fs::is_regular_file(status) ? read_page(file, why) : std::nullopt;
+    if (!bytes) return refuse(req, res, 403, why.empty() ? "Not a regular file" : why);
+    res.set_content(*bytes, content_type_of(file));
+  }
+
+  GuardedServer::Refusal check_head(const httplib::Request& req) {
+    GuardedServer::Refusal refusal = head_refusal(req, kMaxBodyBytes);
+    if (refusal.status != 0)
+      say("refused " + req.method + " " + req.path + ": " + std::to_string(refusal.status) + " " + refusal.reason);
+    return refusal;
   }
 
   void save_form(const httplib::Request& req, httplib::Response& res) {
@@ -194,7 +325,7 @@ struct FormServer::Impl {
       return plain(res, 500, "Could not save the settings");
     }
     say("saved " + std::to_string(fields->size()) + " fields to " + settings_file.string());
-    res.set_content(kSavedPage, "text/html; charset=utf-8");
+    res.set_content(saved_page(*fields, settings_file, next_command), "text/html; charset=utf-8");
   }
 
   void refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
@@ -213,7 +344,6 @@ struct FormServer::Impl {
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 #endif
     });
-    server.set_payload_max_length(kMaxBodyBytes);
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_file(req, res); });
     server.Post("/submit", [this](const httplib::Request& req, httplib::Response& res) { save_form(req, res); });
   }
@@ -229,11 +359,16 @@ FormServer::~FormServer() { stop(); }
 void FormServer::bind(int port) {
   const int bound = port == 0 ? impl_->server.bind_to_any_port(kLoopback)
                               : (impl_->server.bind_to_port(kLoopback, port) ? port : -1);
-  if (bound < 0) throw std::runtime_error("cannot listen on " + std::string(kLoopback) + ":" + std::to_string(port));
+  if (bound < 0)
+    throw std::runtime_error("cannot listen on " + std::string(kLoopback) + ":" + std::to_string(port) + ": " +
+                             why_port_unavailable(port));
+  impl_->server.widen_backlog();
   impl_->port = bound;
 }
 
 int FormServer::port() const { return impl_->port; }
+
+void FormServer::set_next_command(std::string command) { impl_->next_command = std::move(command); }
 
 void FormServer::run() {
   impl_->serving = true;
@@ -257,8 +392,10 @@ void FormServer::stop() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-int serve_form(const fs::path& dir, int port, const fs::path& settings_file, std::ostream& log) {
+int serve_form(const fs::path& dir, int port, const fs::path& settings_file, std::ostream& log,
+               const std::string& next_command) {
   FormServer server(dir, settings_file, log);
+  server.set_next_command(next_command);
   try {
     server.bind(port);
   } catch (const std::exception& e) {

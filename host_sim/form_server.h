@@ -8,8 +8,16 @@
 // /submit takes a form (application/x-www-form-urlencoded, UTF-8) and
 // replaces the settings file atomically by one JSON object holding every
 // field as a text, in the order sent; a name sent twice keeps its first
-// value. A body that is not such a form gets 400 (415 for another content
-// type), a request over the size bound 413; none of them changes the file.
+// value, and answers with a page that lists what was saved and names the
+// command that plays it. A body that is not such a form gets 400 (415 for
+// another content type); none of them changes the file.
+//
+// Every request is judged by its head before its body is read: a body over
+// kMaxBodyBytes gets 413 (also with Expect: 100-continue, which is then not
+// answered with 100), conflicting or malformed Content-Length headers 400,
+// a POST without Content-Length 411. Slow or many connections from other
+// programs are bounded as form_guard.h says; a page that is not a regular
+// file (a FIFO, a device) gets 403 without being opened for long.
 #ifndef ORBISK_SIM_FORM_SERVER_H_
 #define ORBISK_SIM_FORM_SERVER_H_
 
@@ -17,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace orbisk_sim {
 
@@ -33,11 +42,17 @@ class FormServer {
   FormServer& operator=(const FormServer&) = delete;
 
   // Binds 127.0.0.1 at `port`, or at a free port for 0. Throws
-  // std::runtime_error when the port cannot be had.
+  // std::runtime_error when the port cannot be had, saying why: "cannot
+  // listen on 127.0.0.1:8080: the port is in use by another program; choose
+  // another with --port, or --port 0 for any free port".
   void bind(int port);
 
   // The bound port. REQUIRES: bind() succeeded.
   int port() const;
+
+  // The command that the page after a save tells the user to run (default
+  // "orbisk-sim live --settings-file").
+  void set_next_command(std::string command);
 
   // Serves until stop() is called from another thread. REQUIRES: bound.
   void run();
@@ -54,10 +69,11 @@ class FormServer {
 };
 
 // Serves `dir` on 127.0.0.1:`port` (0: any free port) until the process ends,
-// logging the address first. Returns 1 (after logging why) when the port
-// cannot be had, 0 when the server was stopped.
+// logging the address first; the page after a save names `next_command`.
+// Returns 1 (after logging why) when the port cannot be had, 0 when the
+// server was stopped.
 int serve_form(const std::filesystem::path& dir, int port, const std::filesystem::path& settings_file,
-               std::ostream& log);
+               std::ostream& log, const std::string& next_command = "orbisk-sim live --settings-file");
 
 }  // namespace orbisk_sim
 

@@ -1,12 +1,20 @@
 // The stand-in form server on the loopback interface: files of its folder
 // only, and each submitted form saved whole as the settings file.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +25,8 @@
 // library (the Windows cross-build) leave the form server out.
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 #include <httplib.h>
+
+#include "form_guard.h"
 #define DROVIK_HAVE_HTTPLIB 1
 #endif
 
@@ -35,6 +45,44 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// A plain TCP connection to the server, for requests that no client
+// library would send. Reads wait at most `timeout`.
+class RawConnection {
+ public:
+  RawConnection(int port, std::chrono::seconds timeout = std::chrono::seconds(5)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval tv{static_cast<time_t>(timeout.count()), 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawConnection() { ::close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+
+  // What the server sends until it closes, the read times out, or a whole
+  // head has come (with `head_only`).
+  std::string receive(bool head_only = false) {
+    std::string got;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return got;
+      got.append(buffer, static_cast<std::size_t>(n));
+      if (head_only && got.find("\r\n\r\n") != std::string::npos) return got;
+    }
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
 
 class FormServerTest : public ::testing::Test {
  protected:
@@ -141,6 +189,110 @@ TEST_F(FormServerTest, CreatesTheSettingsFolderWhenMissing) {
   other.stop();
 }
 
+TEST_F(FormServerTest, PageAfterSavingSaysWhatWasSavedAndWhatToRunNext) {
+  auto res = client_->Post("/submit", "option_menu_drovik_style=Drovik+Custom&note=%3Cb%3E+%26",
+                           "application/x-www-form-urlencoded");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_NE(res->body.find("<p id=\"saved\">Settings saved.</p>"), std::string::npos);
+  EXPECT_NE(res->body.find("2 fields went to <code>" + settings().string() + "</code>"), std::string::npos);
+  EXPECT_NE(res->body.find("<tr><th scope=\"row\">option_menu_drovik_style</th><td>Drovik Custom</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(res->body.find("<tr><th scope=\"row\">note</th><td>&lt;b&gt; &amp;</td></tr>"), std::string::npos);
+  EXPECT_NE(res->body.find("run <code>orbisk-sim live --settings-file</code>"), std::string::npos);
+}
+
+// Twenty other programs that dribble a request a byte a second do not
+// keep a normal request from its answer.
+TEST_F(FormServerTest, SlowClientsDoNotStarveANormalRequest) {
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 20; ++i) slow.push_back(std::make_unique<RawConnection>(server_->port()));
+  std::atomic<bool> done{false};
+  std::thread dribbler([&] {
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(100, 'x');
+    for (std::size_t at = 0; !done && at < request.size(); ++at) {
+      for (auto& c : slow) c->send(request.substr(at, 1));
+      for (int tick = 0; tick < 10 && !done; ++tick) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // every slow client has begun
+  httplib::Client client("127.0.0.1", server_->port());
+  client.set_read_timeout(4, 0);
+  client.set_connection_timeout(4, 0);
+  auto res = client.Get("/");
+  done = true;
+  dribbler.join();
+  ASSERT_TRUE(res) << "no answer while slow clients hold connections: " << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, "<p>form</p>\n");
+}
+
+TEST_F(FormServerTest, ManyIdleConnectionsDoNotLockANormalRequestOut) {
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (std::size_t i = 0; i < GuardedServer::kMaxConnections + 10; ++i)
+    idle.push_back(std::make_unique<RawConnection>(server_->port()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  httplib::Client client("127.0.0.1", server_->port());
+  client.set_read_timeout(4, 0);
+  auto res = client.Get("/scripts.js");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 200);
+}
+
+// The body bound holds before the body is read, whether the client waits
+// for 100 Continue or sends its body at once.
+TEST_F(FormServerTest, OversizedBodyIsRefusedBeforeItIsRead) {
+  const std::string head =
+      "POST /submit HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Content-Length: 300000000\r\n";
+  {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.send(head + "Expect: 100-continue\r\n\r\n"));
+    const std::string answer = c.receive(true);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 ")) << answer;
+  }
+  {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.send(head + "\r\na=" + std::string(1000, 'x')));
+    const std::string answer = c.receive(true);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 ")) << answer;
+  }
+  EXPECT_EQ(read_file(settings()), "previous");
+  EXPECT_NE(log_.str().find("refused POST /submit: 413 Request body over 65536 bytes"), std::string::npos);
+}
+
+TEST_F(FormServerTest, UnclearBodyLengthIsRefused) {
+  struct Case {
+    const char* headers;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"Content-Length: 3\r\nContent-Length: 13\r\n", "HTTP/1.1 400 "},
+      {"Content-Length: 3, 13\r\n", "HTTP/1.1 400 "},
+      {"Content-Length: -1\r\n", "HTTP/1.1 400 "},
+      {"Content-Length: 3\r\nTransfer-Encoding: chunked\r\n", "HTTP/1.1 400 "},
+      {"Transfer-Encoding: chunked\r\n", "HTTP/1.1 411 "},
+      {"", "HTTP/1.1 411 "},
+  };
+  for (const Case& c : cases) {
+    RawConnection connection(server_->port());
+    ASSERT_TRUE(connection.send(std::string("POST /submit HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                            "Content-Type: application/x-www-form-urlencoded\r\n") +
+                                c.headers + "\r\na=1&b=2&c=3"));
+    const std::string answer = connection.receive(true);
+    EXPECT_TRUE(answer.starts_with(c.status)) << c.headers << answer;
+  }
+  EXPECT_EQ(read_file(settings()), "previous");
+}
+
+TEST_F(FormServerTest, PageThatIsNotARegularFileIsRefusedWithoutBlocking) {
+  ASSERT_EQ(::mkfifo((root_ / "form" / "pipe.html").c_str(), 0600), 0);
+  client_->set_read_timeout(4, 0);
+  EXPECT_EQ(get("/pipe.html"), 403);
+  EXPECT_NE(log_.str().find("refused GET /pipe.html: 403 Not a regular file"), std::string::npos);
+  EXPECT_EQ(get("/"), 200);
+}
+
 struct RefusedPost {
   const char* name;
   std::string body;
@@ -187,7 +339,9 @@ TEST(FormServerPort, PortInUseIsReported) {
   EXPECT_THROW(FormServer(fs::temp_directory_path(), "unused.json", log).bind(first.port()), std::runtime_error);
   std::ostringstream serve_log;
   EXPECT_EQ(serve_form(fs::temp_directory_path(), first.port(), "unused.json", serve_log), 1);
-  EXPECT_EQ(serve_log.str(), "orbisk-sim form: cannot listen on 127.0.0.1:" + std::to_string(first.port()) + "\n");
+  EXPECT_EQ(serve_log.str(), "orbisk-sim form: cannot listen on 127.0.0.1:" + std::to_string(first.port()) +
+                                ": the port is in use by another program; choose another with --port, or --port 0 "
+                                "for any free port\n");
 }
 
 #else
