@@ -73,6 +73,39 @@ describe("submitting the patched form", { skip }, () => {
       "drovik_second_dozen_bet"]);
   });
 
+  it("labels every field of the host's own form", async () => {
+    // The host's own inputs and menus that show, with no label or an empty one.
+    const unlabelled = () => page.evaluate(() => [...document.querySelectorAll("input, select")]
+      .filter((el) => el.offsetParent !== null && !el.id.startsWith("drovik") && el.id !== "option_menu_drovik_style")
+      .filter((el) => el.labels.length === 0 || el.labels[0].textContent.trim() === "")
+      .map((el) => el.id));
+    assert.deepEqual(await unlabelled(), []);
+    for (const strategy of ["Tessel", "Lumara"]) {
+      await choose(page, STRATEGY, strategy);
+      assert.deepEqual(await unlabelled(), [], strategy);
+    }
+    assert.equal(await page.getByLabel("Casino", { exact: true }).inputValue(), "Demo");
+    assert.equal(await page.getByLabel("Currency", { exact: true }).inputValue(), "EUR");
+  });
+
+  it("says after saving what was saved and what to run next", async () => {
+    await choose(page, STRATEGY, "Drovik");
+    await choose(page, STYLE, "Drovik KEX Style");
+    await save();
+    const saved = await page.locator("#saved_fields tbody tr").evaluateAll((rows) =>
+      rows.map((row) => [row.querySelector("th").textContent, row.querySelector("td").textContent]));
+    assert.deepEqual(saved.slice(0, 4), [["casino", "Demo"], ["table", "Table 1"], ["currency", "EUR"],
+      ["option_menu_strategy", "Drovik"]]);
+    assert.deepEqual(saved.find(([name]) => name === "option_menu_drovik_style"), ["option_menu_drovik_style",
+      "Drovik KEX Style"]);
+    assert.match(await page.locator("#saved_to").textContent(), new RegExp(`^${saved.length} fields went to `));
+    assert.ok((await page.locator("#saved_to code").textContent()).endsWith(path.join("Quillfen_Roulette",
+      "form_data.txt")));
+    assert.equal(await page.locator("#next_step code").textContent(), "orbisk-sim live --settings-file");
+    await page.getByRole("link", { name: "Back to the settings" }).click();
+    await page.waitForSelector("#save_button");
+  });
+
   it("saves the KEX style without dozens or numbers", async () => {
     await choose(page, STRATEGY, "Drovik");
     await choose(page, STYLE, "Drovik KEX Style");
