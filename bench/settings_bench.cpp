@@ -47,7 +47,8 @@ void BM_ReadSettingsFile(benchmark::State& state) {
   fs::remove_all(dir);
 }
 
-BENCHMARK(BM_ReadSettingsFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// 160,000 keys make a file of 3 MB.
+BENCHMARK(BM_ReadSettingsFile)->Arg(10000)->Arg(100000)->Arg(160000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace drovik

@@ -240,7 +240,7 @@ TEST_F(FormServerTest, ManyIdleConnectionsDoNotLockANormalRequestOut) {
 }
 
 // The body bound holds before the body is read, whether the client waits
-// for 100 Continue or sends its body at once.
+// for 100 Continue or sends its body at once; a head has a bound of its own.
 TEST_F(FormServerTest, OversizedBodyIsRefusedBeforeItIsRead) {
   const std::string head =
       "POST /submit HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
@@ -256,6 +256,13 @@ TEST_F(FormServerTest, OversizedBodyIsRefusedBeforeItIsRead) {
     ASSERT_TRUE(c.send(head + "\r\na=" + std::string(1000, 'x')));
     const std::string answer = c.receive(true);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 ")) << answer;
+  }
+  {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(GuardedServer::kMaxHeadBytes, 'x') +
+                       "\r\n\r\n"));
+    const std::string answer = c.receive(true);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << answer;
   }
   EXPECT_EQ(read_file(settings()), "previous");
   EXPECT_NE(log_.str().find("refused POST /submit: 413 Request body over 65536 bytes"), std::string::npos);

@@ -3,7 +3,8 @@
 // resolution. Every input either resolves to settings that keep the rules
 // of the three styles or fails with an orbisk::Error of the kind its step
 // may raise; the normalised fields are checked against a reading of the
-// conversion rules written independently of the library's.
+// conversion rules written independently of the library's, and the value
+// read against nlohmann's own reader.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -291,18 +292,38 @@ void check_resolved(const Value& normalised, const Value& resolved, int draws) {
   }
 }
 
+// nlohmann's own reader, whose values and refusals read_data_from_file
+// keeps; nothing for a text it refuses or one with a NUL byte, which it
+// would take for the end of the text.
+std::optional<Value> reference_reading(const std::string& text) {
+  if (text.empty() || text.find('\0') != std::string::npos) return std::nullopt;
+  try {
+    return Value::parse(text);
+  } catch (const Value::exception&) {
+    return std::nullopt;
+  }
+}
+
 void run_one(const std::uint8_t* data, std::size_t size) {
   write_file(data, size);
   const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::optional<Value> reference = reference_reading(text);
   Value document;
   try {
     document = read_data_from_file(Value(g_path));
   } catch (const orbisk::Error& e) {
     require(size > 0, "an empty file failed to read");
     check_json_error(e, text);
+    require(!reference || std::string(e.what()).ends_with(": JSON nested deeper than 512 levels"),
+            "read_data_from_file refused what nlohmann's reader takes: " + e.to_string());
     return;
   }
   if (size == 0) require(document.is_null(), "an empty file must read as no value");
+  if (size > 0) {
+    require(reference.has_value(), "read_data_from_file took what nlohmann's reader refuses");
+    require(*reference == document && orbisk::to_json_text(*reference) == orbisk::to_json_text(document),
+            "read_data_from_file gave another value (or key order) than nlohmann's reader");
+  }
   if (document.is_null()) return;  // no settings yet: the hand-over reads again
 
   Value record;
