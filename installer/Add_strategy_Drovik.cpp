@@ -153,7 +153,7 @@ void load(const orbisk_host* host, orbisk_plugin* out) {
   context->install = run_install(context->base, files, std::cout);
   std::cout.flush();
   orbisk::export_plugin(
-      std::make_unique<orbisk::EntryTable<Context>>("Add_strategy_Drovik", std::move(context), entry_points()), out);
+      host, std::make_unique<orbisk::EntryTable<Context>>("Add_strategy_Drovik", std::move(context), entry_points()), out);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ void load(const orbisk_host* host, orbisk_plugin* out) {
   orbisk::require_module(host, ORBISK_MODULE_SCREEN, "screen");
   orbisk::require_module(host, ORBISK_MODULE_RANDOM, "random source");
   orbisk::export_plugin(
-      std::make_unique<orbisk::EntryTable<Context>>("Drovik", std::make_unique<Context>(host), entry_points()),
+      host, std::make_unique<orbisk::EntryTable<Context>>("Drovik", std::make_unique<Context>(host), entry_points()),
       out);
 }
 

@@ -2,6 +2,9 @@
 // passing through a plug-in unchanged.
 #include <dlfcn.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "orbisk/detail/reply.h"
@@ -79,6 +82,38 @@ TEST(PluginLoad, RefusesAnotherSdkVersion) {
   EXPECT_EQ(reply.error_kind(), ORBISK_ERROR_HOST);
   EXPECT_EQ(reply.error_message(), "SDK version mismatch: the host speaks version 2, this plug-in version 1");
   EXPECT_EQ(plugin.call, nullptr);
+  dlclose(lib);
+}
+
+// A host built before orbisk_host.plugin_size has a plug-in table of
+// version 1's size: the plug-in loads and writes nothing beyond it.
+TEST(PluginLoad, AHostOfVersionOneSizeGetsNoMemberItsTableLacks) {
+  void* lib = dlopen(ORBISK_TEST_PLUGIN_DIR "/libDrovik.so", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto load = reinterpret_cast<orbisk_plugin_load_fn>(dlsym(lib, ORBISK_PLUGIN_ENTRY));
+  ASSERT_NE(load, nullptr);
+  for (bool knows_plugin_size : {false, true}) {
+    orbisk_host host{};
+    host.sdk_version = ORBISK_SDK_VERSION;
+    host.size = knows_plugin_size ? sizeof host : ORBISK_HOST_SIZE_V1;
+    host.modules = orbisk::kAllModules;
+    host.plugin_size = knows_plugin_size ? sizeof(orbisk_plugin) : 0;
+    // The table as an older host lays it out, with a marker right after it.
+    constexpr std::size_t kV1 = offsetof(orbisk_plugin, describe);
+    alignas(orbisk_plugin) unsigned char room[sizeof(orbisk_plugin) + 16];
+    std::memset(room, 0xAB, sizeof room);
+    std::memset(room, 0, kV1);
+    auto* plugin = reinterpret_cast<orbisk_plugin*>(room);
+    orbisk::detail::Reply reply;
+    ASSERT_EQ(load(&host, plugin, reply.get()), ORBISK_OK) << reply.error_message();
+    EXPECT_NE(plugin->call, nullptr);
+    if (knows_plugin_size) {
+      EXPECT_NE(plugin->describe, nullptr);
+    } else {
+      for (std::size_t i = kV1; i < sizeof room; ++i) ASSERT_EQ(room[i], 0xAB) << "byte " << i << " was written";
+    }
+    plugin->unload(plugin->state);
+  }
   dlclose(lib);
 }
 

@@ -113,6 +113,7 @@ HostBridge::HostBridge(Host& host) : host_(host) {
   table_.today = &today;
   table_.random_below = &random_below;
   table_.bundle_dir = &bundle_dir;
+  table_.plugin_size = sizeof(orbisk_plugin);
 }
 
 const Value& HostBridge::parsed(const char* json, std::string& cached_text, Value& cached_value) {

@@ -109,9 +109,9 @@ void check_host_version(const orbisk_host* host) {
   if (host->sdk_version != ORBISK_SDK_VERSION)
     throw Error::host("SDK version mismatch: the host speaks version " + std::to_string(host->sdk_version) +
                       ", this plug-in version " + std::to_string(ORBISK_SDK_VERSION));
-  if (host->size < sizeof(orbisk_host))
+  if (host->size < ORBISK_HOST_SIZE_V1)
     throw Error::host("the host's table is older than this plug-in needs (" + std::to_string(host->size) +
-                      " bytes, " + std::to_string(sizeof(orbisk_host)) + " expected)");
+                      " bytes, " + std::to_string(ORBISK_HOST_SIZE_V1) + " expected)");
 }
 
 void require_module(const orbisk_host* host, std::uint32_t bit, const char* module) {
@@ -125,7 +125,13 @@ void export_plugin(std::unique_ptr<PluginImpl> impl, orbisk_plugin* out) {
   out->call = &plugin_call;
   out->list = &plugin_list;
   out->unload = &plugin_unload;
-  out->describe = &plugin_describe;
+}
+
+void export_plugin(const orbisk_host* host, std::unique_ptr<PluginImpl> impl, orbisk_plugin* out) {
+  export_plugin(std::move(impl), out);
+  bool knows_plugin_size = host->size >= offsetof(orbisk_host, plugin_size) + sizeof host->plugin_size;
+  if (knows_plugin_size && host->plugin_size >= offsetof(orbisk_plugin, describe) + sizeof out->describe)
+    out->describe = &plugin_describe;
 }
 
 }  // namespace orbisk

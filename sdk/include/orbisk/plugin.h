@@ -139,8 +139,13 @@ void check_host_version(const orbisk_host* host);
 // Throws a host error naming `module` unless the host offers it.
 void require_module(const orbisk_host* host, std::uint32_t bit, const char* module);
 
-// Fills *out so that the host reaches impl through the C table.
+// Fills *out so that the host reaches impl through the C table: the
+// members of version 1 only, which every host's table has.
 void export_plugin(std::unique_ptr<PluginImpl> impl, orbisk_plugin* out);
+
+// The same, and the members added since, as far as `host` says its table
+// holds them (orbisk_host.plugin_size). REQUIRES: check_host_version(host).
+void export_plugin(const orbisk_host* host, std::unique_ptr<PluginImpl> impl, orbisk_plugin* out);
 
 // Runs a plug-in's load steps, turning a failure into an error reply.
 template <class F>

@@ -11,8 +11,10 @@
  * ORBISK_FAILED; after ORBISK_FAILED the reply holds an error kind (the codes
  * of orbisk::ErrorKind) and a message. No exception ever crosses.
  *
- * The host table only ever grows at its end; a plug-in checks `size` before
- * it uses a member added after version 1.
+ * Both tables only ever grow at their end. A plug-in checks the host's
+ * `size` before it uses a member of orbisk_host added after version 1, and
+ * writes a member of orbisk_plugin added after version 1 only when the
+ * host's `plugin_size` covers it.
  */
 #ifndef ORBISK_PLUGIN_ABI_H_
 #define ORBISK_PLUGIN_ABI_H_
@@ -103,7 +105,16 @@ typedef struct orbisk_host {
   int (*random_below)(void* state, uint64_t n, uint64_t* out, orbisk_reply* error);
   /* The bundle folder the host runs from, as a JSON text, or null. */
   int (*bundle_dir)(void* state, orbisk_reply* reply);
+
+  /* Members below were added after version 1 (check `size`). */
+
+  /* sizeof(orbisk_plugin) as the host knows it: a plug-in writes no
+   * member of orbisk_plugin that lies beyond it. */
+  uint32_t plugin_size;
 } orbisk_host;
+
+/* The size of the host table of version 1, before any member was added. */
+#define ORBISK_HOST_SIZE_V1 offsetof(orbisk_host, plugin_size)
 
 /* What a plug-in hands back. */
 typedef struct orbisk_plugin {
@@ -119,8 +130,9 @@ typedef struct orbisk_plugin {
   void (*unload)(void* state);
 
   /* Members below were added after version 1. The host zeroes the table
-   * before the load and a plug-in fills in only the members it knows, so
-   * a null member means "not offered". */
+   * before the load, and a plug-in fills one in only when it knows it and
+   * it lies within the host's orbisk_host.plugin_size; a null member means
+   * "not offered". */
 
   /* The entry points with their parameters, in the table's order, as a
    * JSON list of objects: {"name": "bet_amount_per_level", "params":
