@@ -182,13 +182,10 @@ TEST(OrbiskSimAnalysis, SweepExactAnswersTheRowsItCanAndSaysWhyForTheRest) {
   fs::remove_all(data);
 }
 
-// With the library's exact computation sized for it, the default ladder is
-// answered at balance 10000, goal 1000, loss limit 10000, and 0.2 is best.
+// The default ladder at balance 10000, goal 1000, loss limit 10000: every
+// row is worked out, and 0.2 is truly best.
 TEST(OrbiskSimAnalysis, SweepExactAnswersEveryRowOfTheDefaultLadder) {
   if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers; the plain build runs it";
-  CommandResult probe = run_sim({"exact", "0.1", "10000", "1000", "10000"});
-  if (probe.status != 0 && contains(probe.err, "more than the limit"))
-    GTEST_SKIP() << "this Drovik library does not yet work out base unit 0.1 at balance 10000: " << probe.err;
   fs::path data = make_temp_dir("drovik-sweep-");
   CommandResult r = run_sim({"--data-dir", data.string(), "--seed", "1", "sweep", "--exact", "10000", "1000", "10000"});
   ASSERT_EQ(r.status, 0) << r.err;
