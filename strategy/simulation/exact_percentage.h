@@ -1,26 +1,32 @@
 // The exact success probability of a run on a fair wheel (every outcome
-// 0..36 with probability 1/37), as an absorbing Markov chain over the run's
-// states (balance, reference balance, losses) whose every transition is one
-// outcome played with step() of spin_step.h.
+// 0..36 with probability 1/37), with how runs end, their mean profit,
+// stake and spins and the distribution of their final balance, all from one
+// absorbing Markov chain whose every transition is one outcome played by
+// the rules of spin_step.h.
 //
-// Method. A reset puts the run in a state (b, b, 0); between two resets the
-// losses only climb (a miss) or stay (a hit that does not reset), so the
-// states that share a reference balance form one "round". For every reset
-// state reachable from the start, the round that begins there is worked out
-// once by passing probability forward through it, in order of losses and
-// balance, into where it ends: the goal, the loss or table limits, or the
-// reset states it leads to. The probabilities of the reset states are then
-// settled by passing the start's probability along those rounds until less
-// than 1e-15 of it is still under way. The answer carries that remainder as
-// its error bound.
+// Two chains work it out. Wherever the run starts on a whole number of
+// cents, the merged chain of exact_merged.h: states (balance, class of
+// alike offsets from the reference), a few dozen classes for the thousands
+// of offsets of a round. Elsewhere (a start off the cents), and as the
+// plain check of the merged chain, the chain over all states below.
 //
-// Cost. About 0.3 microseconds per state (one step per class of outcomes:
-// none, dozen, zero, number) and 25 bytes per state, mostly the ways out of
-// every round (12 bytes each): 2 million states take 0.6 s and 48 MB. The
-// limit kMaxExactStates keeps a computation under about a gigabyte and ten
-// seconds; above it the computation fails with an invalid-value error that
-// says how many states it would need, at once when the first round already
-// shows that the reachable balances need far more.
+// The chain over all states. A reset puts the run in a state (b, b, 0);
+// between two resets the losses only climb (a miss) or stay (a hit that
+// does not reset), so the states that share a reference balance form one
+// "round". For every reset state reachable from the start, the round that
+// begins there is worked out once by passing probability forward through
+// it, in order of losses and balance, into where it ends: the goal, the
+// loss or table limits, or the reset states it leads to. The probabilities
+// of the reset states are then settled by passing the start's probability
+// along those rounds until less than 1e-15 of it is still under way. The
+// answer carries that remainder as its error bound.
+//
+// Cost of the chain over all states: about 0.3 microseconds and 25 bytes
+// per state, mostly the ways out of every round (12 bytes each): 2 million
+// states take 0.6 s and 48 MB. The limit kMaxExactStates keeps it under
+// about a gigabyte; above it the computation fails with an invalid-value
+// error that says how many states it would need, at once when the first
+// round and the span of balances already show that it would need far more.
 #ifndef DROVIK_SIMULATION_EXACT_PERCENTAGE_H_
 #define DROVIK_SIMULATION_EXACT_PERCENTAGE_H_
 
@@ -51,7 +57,10 @@ inline constexpr std::size_t kMaxFinalBalances = 2000;
 struct ExactResult {
   double percentage = 0;     // 100 x the probability of "yes"
   double error_bound = 0;    // |percentage - the exact value| is at most this (in percent)
-  std::uint64_t states = 0;  // reachable states in which the run spins
+  // The states of the chain in which the run spins: for the chain over all
+  // states the reachable ones, for the merged chain every (balance, class)
+  // where a class plays.
+  std::uint64_t states = 0;
   std::uint64_t resets = 0;  // of them, the start and the states right after a reset
   // Percent of runs that end each way (RunEnd); they add up to 100 but for
   // the probability still under way (within error_bound).
