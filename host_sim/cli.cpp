@@ -170,16 +170,24 @@ bool has_command(const CLI::App& app, const std::string& word) {
   return false;
 }
 
-std::string unknown_command_message(const CLI::App& app, const std::string& word) {
+// The command a mistyped `word` most likely meant: one within two edits of
+// it, or one that it begins (a command cut short); empty when none is.
+std::string nearest_command(const CLI::App& app, const std::string& word) {
   std::string best;
-  std::size_t best_distance = 3;  // more edits than two are no typo
+  std::size_t best_distance = 3;
   for (const std::string& name : command_names(app)) {
     std::size_t d = edit_distance(word, name);
-    if (d < best_distance || (d == best_distance && best.empty() && name.rfind(word, 0) == 0)) {
+    if (word.size() >= 2 && name.rfind(word, 0) == 0) d = std::min<std::size_t>(d, 1);
+    if (d < best_distance) {
       best = name;
       best_distance = d;
     }
   }
+  return best;
+}
+
+std::string unknown_command_message(const CLI::App& app, const std::string& word) {
+  std::string best = nearest_command(app, word);
   std::string names;
   for (const std::string& n : command_names(app)) names += (names.empty() ? "" : ", ") + n;
   std::string message = "'" + word + "' is not a command";

@@ -114,6 +114,7 @@ TEST_F(OrbiskSimCli, AMistypedCommandSuggestsTheNearestOne) {
       {{"cal", "get_numbers", "1"}, "orbisk-sim: 'cal' is not a command; did you mean 'call'?"},
       {{"instal", "x"}, "orbisk-sim: 'instal' is not a command; did you mean 'install'?"},
       {{"help", "swep"}, "orbisk-sim help: 'swep' is not a command; did you mean 'sweep'?"},
+      {{"perc", "1", "100", "50", "100"}, "orbisk-sim: 'perc' is not a command; did you mean 'percentage'?"},
       {{"roulette"}, "orbisk-sim: 'roulette' is not a command (the commands: call, live, percentage, optimal, "
                      "exact, sweep, install, form, help)"},
   };
