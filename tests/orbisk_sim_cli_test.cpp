@@ -115,9 +115,13 @@ TEST_F(OrbiskSimCli, AMistypedCommandSuggestsTheNearestOne) {
       {{"instal", "x"}, "orbisk-sim: 'instal' is not a command; did you mean 'install'?"},
       {{"help", "swep"}, "orbisk-sim help: 'swep' is not a command; did you mean 'sweep'?"},
       {{"perc", "1", "100", "50", "100"}, "orbisk-sim: 'perc' is not a command; did you mean 'percentage'?"},
-      {{"roulette"}, "orbisk-sim: 'roulette' is not a command (the commands: call, live, percentage, optimal, "
-                     "exact, sweep, install, form, help)"},
   };
+  std::string names;
+  for (const std::string& name : commands()) names += (names.empty() ? "" : ", ") + name;
+  EXPECT_EQ(names.rfind("call, live, percentage, optimal, exact, sweep, install", 0), 0u) << names;
+  CommandResult far = sim({"roulette"});
+  EXPECT_EQ(far.status, 2);
+  EXPECT_EQ(first_line(far.err), "orbisk-sim: 'roulette' is not a command (the commands: " + names + ")");
   for (const Case& c : cases) {
     CommandResult r = sim(c.args);
     EXPECT_EQ(r.status, 2) << c.args[0];
