@@ -106,6 +106,30 @@ TEST_F(ReadDataTest, InvalidJsonGivesFileLineColumnAndCaret) {
   }
 }
 
+TEST_F(ReadDataTest, LongLineIsShownAsAWindowAroundTheColumn) {
+  // A whole file on one line, broken near its end: the message shows the
+  // part of the line around the fault, not megabytes of it.
+  const std::string path = (dir_ / "f.txt").string();
+  std::string text = "{";
+  for (int i = 0; i < 100000; ++i) text += "\"key_" + std::to_string(i) + "\": \"value\", ";
+  const std::size_t fault = text.size();
+  text += "x, \"last\": \"value\"}";
+  write_file(path, text);
+  try {
+    read_data_from_file(path);
+    FAIL() << "no error";
+  } catch (const orbisk::Error& e) {
+    const std::string message = e.what();
+    const std::size_t shown = message.find('\n') + 1, caret_line = message.find('\n', shown) + 1;
+    EXPECT_TRUE(message.starts_with(path + ":1:" + std::to_string(fault + 1) + ": ")) << message;
+    EXPECT_EQ(message.substr(shown, 3), "...");
+    EXPECT_LT(message.size(), 400u);
+    // The caret stands under the offending x.
+    EXPECT_EQ(message[shown + (message.size() - 1 - caret_line)], 'x');
+    EXPECT_EQ(message.back(), '^');
+  }
+}
+
 TEST_F(ReadDataTest, WholeContentIsParsedEvenAfterANulByte) {
   const std::string path = (dir_ / "f.txt").string();
   write_file(path, std::string("{\"a\": 1}\0garbage\n", 17));

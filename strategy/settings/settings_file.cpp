@@ -123,17 +123,28 @@ std::string ansi_to_utf8(const std::string& text, const fs::path& path) {
   return utf8;
 }
 
-// The file read as text, line ends translated, in UTF-8.
+// The file read as text, CR LF line ends read as LF, in UTF-8. It is read
+// in binary and translated here: the C library's text mode would also take
+// a Ctrl-Z byte for the end of the file and drop what follows.
 std::string read_whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::in);
+  std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in) throw file_error(std::strerror(errno), path);
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
   if (in.bad()) throw file_error(std::strerror(errno), path);
-  return ansi_to_utf8(text.str(), path);
+  std::string text = std::move(bytes).str();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+  text.resize(kept);
+  return ansi_to_utf8(text, path);
 }
 
 #endif  // _WIN32
+
+// How much of a long line a JSON error shows before and after its column.
+constexpr std::size_t kShownBefore = 60;
+constexpr std::size_t kShownAfter = 20;
 
 // "PATH:LINE:COLUMN: REASON", then the offending line and a caret under
 // the column. `offset` is the 0-based index of the character at fault (the
@@ -147,12 +158,17 @@ orbisk::Error json_error(const fs::path& path, const std::string& text, std::siz
   for (std::size_t i = 0; i < line_start; ++i) line += text[i] == '\n';
   std::size_t column = offset - line_start + 1;
   std::size_t line_end = text.find('\n', line_start);
-  std::string shown = text.substr(line_start, line_end == std::string::npos ? std::string::npos
-                                                                          : line_end - line_start);
-  if (!shown.empty() && shown.back() == '\r') shown.pop_back();
+  if (line_end == std::string::npos) line_end = text.size();
+  if (line_end > line_start && text[line_end - 1] == '\r') --line_end;
+  // A long line (a whole file on one line) is shown as a window around the
+  // column, marked "..." where it is cut.
+  const std::size_t from = offset - line_start > kShownBefore ? offset - kShownBefore : line_start;
+  const std::size_t to = std::max(offset, std::min(line_end, offset + kShownAfter));
+  std::string shown = (from > line_start ? "..." : "") + text.substr(from, to - from) + (to < line_end ? "..." : "");
   std::replace(shown.begin(), shown.end(), '\0', ' ');  // a NUL would cut the message short on a terminal
+  const std::size_t caret = offset - from + (from > line_start ? 3 : 0);
   return orbisk::Error::json(path.string() + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                             ": " + reason + "\n" + shown + "\n" + std::string(column - 1, ' ') + "^");
+                             ": " + reason + "\n" + shown + "\n" + std::string(caret, ' ') + "^");
 }
 
 }  // namespace
