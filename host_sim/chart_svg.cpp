@@ -73,6 +73,33 @@ Ticks round_ticks(double lo, double hi, int max_ticks) {
   return t;
 }
 
+TickValues nice_ticks(double lo, double hi, int most) {
+  TickValues t;
+  if (!(hi > lo) || most < 1) {
+    t.first = lo;
+    t.values.push_back(lo);
+    return t;
+  }
+  // The smallest step of 1, 2 or 5 times a power of ten that gives at most
+  // `most` ticks.
+  double power = std::pow(10.0, std::floor(std::log10((hi - lo) / most)));
+  auto count = [lo, hi](double step) {
+    return std::floor(hi / step + 1e-9) - std::ceil(lo / step - 1e-9) + 1;
+  };
+  for (double m : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0})
+    if (count(m * power) <= most) {
+      t.step = m * power;
+      break;
+    }
+  t.first = std::ceil(lo / t.step - 1e-9) * t.step;
+  for (double k = 0;; ++k) {
+    double v = t.first + k * t.step;
+    if (v > hi + t.step * 1e-9) break;
+    t.values.push_back(std::fabs(v) < t.step * 1e-9 ? 0 : v);
+  }
+  return t;
+}
+
 std::string tick_text(double value, double step) {
   int decimals = 0;
   while (decimals < 6 && std::fabs(step * std::pow(10, decimals) - std::round(step * std::pow(10, decimals))) > 1e-6)

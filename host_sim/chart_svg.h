@@ -1,7 +1,7 @@
-// A small writer of SVG charts, shared by the analysis commands' charts:
-// elements with a class each (so that tests and style sheets can find
-// them), escaped text, numbers without noise, and the two layout helpers a
-// chart needs, an estimate of a text's width and a scale with round ticks.
+// A small writer of SVG charts, shared by the analysis commands' charts
+// and the live balance curve: elements with a class each (so that tests and
+// style sheets can find them), escaped text, numbers without noise, and the
+// layout helpers a chart needs, an estimate of a text's width and a scale with round ticks.
 #ifndef ORBISK_SIM_CHART_SVG_H_
 #define ORBISK_SIM_CHART_SVG_H_
 
@@ -28,6 +28,15 @@ struct Ticks {
   std::vector<double> values() const;
 };
 Ticks round_ticks(double lo, double hi, int max_ticks);
+
+// Tick values a person would choose: multiples of 1, 2 or 5 times a power of
+// ten, at most about `most` of them from `lo` to `hi`. `first` and `step`
+// give the ticks first, first + step, ... up to `hi`.
+struct TickValues {
+  double first = 0, step = 1;
+  std::vector<double> values;
+};
+TickValues nice_ticks(double lo, double hi, int most);
 
 // Tick label text: 1000, 0.25, 12.5 (enough decimals for `step`).
 std::string tick_text(double value, double step);

@@ -293,8 +293,7 @@ void print_reports(Session& s, const Value& record) {
     std::printf("e-mail: %s (written to the outbox, not sent)\n", mail.string().c_str());
   for (const GraphOutcome& g : r.graphs())
     if (g.written)
-      std::printf("graph: %s (%zu points; the graph window's run returned at once: orbisk-sim has no window to "
-                  "hand the thread to)\n",
+      std::printf("graph: %s (%zu points; open it in a browser: orbisk-sim shows no graph window)\n",
                   g.file.string().c_str(), g.points);
   print_balances(s, record);
 }
@@ -407,7 +406,7 @@ std::optional<std::string> data_dir_problem(const std::filesystem::path& dir) {
 }  // namespace
 
 void add_live_command(CLI::App& app, HostOptions& options, Runner& runner) {
-  auto* cmd = app.add_subcommand("live", "One live run of Drovik_Strategy on the simulated table, spin by spin");
+  auto* cmd = app.add_subcommand("live", "Play one run of the strategy on the simulated table, spin by spin");
   auto o = std::make_shared<RunOptions>();
   auto* casino = cmd->add_option("--casino", o->casino, "The casino passed to the run (with --settings-file: the "
                                                        "one the form saved, unless given)")

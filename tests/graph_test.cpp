@@ -4,6 +4,8 @@
 // in tests/browser/graph_render.test.js.
 #include "reports/graph.h"
 
+#include "chart_svg.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,7 +82,7 @@ TEST(GraphTicks, AreRoundValuesAPersonWouldChoose) {
       {-5, 5, 4, 5, {-5, 0, 5}},
   };
   for (const Case& c : cases) {
-    Ticks t = nice_ticks(c.lo, c.hi, c.most);
+    TickValues t = nice_ticks(c.lo, c.hi, c.most);
     EXPECT_DOUBLE_EQ(t.step, c.step) << c.lo << ".." << c.hi;
     ASSERT_EQ(t.values.size(), c.values.size()) << c.lo << ".." << c.hi;
     for (std::size_t i = 0; i < c.values.size(); ++i) EXPECT_NEAR(t.values[i], c.values[i], 1e-9);
@@ -90,7 +92,7 @@ TEST(GraphTicks, AreRoundValuesAPersonWouldChoose) {
   for (int i = 0; i < 2000; ++i) {
     double lo = any(rng), hi = lo + width(rng);
     int most = 4 + i % 7;
-    Ticks t = nice_ticks(lo, hi, most);
+    TickValues t = nice_ticks(lo, hi, most);
     double mantissa = t.step / std::pow(10.0, std::floor(std::log10(t.step) + 1e-9));
     EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 || std::fabs(mantissa - 5) < 1e-6)
         << t.step;

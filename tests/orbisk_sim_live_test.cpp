@@ -87,7 +87,7 @@ TEST_F(OrbiskSimLive, WithDefaultsTheRunEndsAndSaysWhereThingsWent) {
   EXPECT_EQ(after(r.out, "e-mail: "), mail.string() + " (written to the outbox, not sent)");
   EXPECT_NE(read_all(mail).find("\r\nSubject: KEX Drovik: " + outcome + " at Demo, Table 1\r\n"), std::string::npos);
   EXPECT_EQ(after(r.out, "graph: ", " ("), graph.string());
-  EXPECT_NE(after(r.out, "graph: ").find("returned at once: orbisk-sim has no window to hand the thread to"),
+  EXPECT_NE(after(r.out, "graph: ").find("open it in a browser: orbisk-sim shows no graph window"),
             std::string::npos);
   EXPECT_NE(read_all(graph).find("(run finished)"), std::string::npos);
   EXPECT_EQ(after(r.out, "table balance: "),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chart_svg.h"
 #include "orbisk/error.h"
 #include "reports/run_files.h"
 
@@ -16,31 +17,6 @@ constexpr double kWidth = 800, kHeight = 450;
 constexpr double kLeft = 84, kRight = 124, kTop = 76, kBottom = 78;
 constexpr double kTitleLeft = 20;
 constexpr std::size_t kTitleChars = 62;  // a bold 18 px title of this many letters fits the width
-
-std::string xml_escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += (static_cast<unsigned char>(c) < 0x20 && c != '\t') ? ' ' : c;
-    }
-  }
-  return out;
-}
-
-// 12.5, 230, -4.25: at most two decimals, no trailing zeros.
-std::string num(double x) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", x);
-  std::string s = text;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
-}
 
 // At most `most` letters of a UTF-8 text, with an ellipsis when cut.
 std::string shortened(const std::string& text, std::size_t most) {
@@ -76,7 +52,7 @@ double goal_line(const GraphData& g) { return g.initial_balance + g.run->goal; }
 
 // The balance axis: the curve, the start, the goal and the loss limit, out
 // to the nearest ticks.
-Scale y_scale(const GraphData& g, Ticks& ticks) {
+Scale y_scale(const GraphData& g, TickValues& ticks) {
   double lo = g.initial_balance, hi = g.initial_balance;
   for (double b : g.balances) lo = std::min(lo, b), hi = std::max(hi, b);
   if (g.run) {
@@ -101,35 +77,35 @@ Scale x_scale(const GraphData& g) {
 }
 
 std::string line(double x1, double y1, double x2, double y2, const std::string& attributes) {
-  return "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) + "\" " +
+  return "<line x1=\"" + svg_number(x1) + "\" y1=\"" + svg_number(y1) + "\" x2=\"" + svg_number(x2) + "\" y2=\"" + svg_number(y2) + "\" " +
          attributes + "/>\n";
 }
 
 std::string label(double x, double y, const std::string& anchor, const std::string& text,
                   const std::string& attributes = "") {
-  return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" text-anchor=\"" + anchor + "\"" +
+  return "<text x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\" text-anchor=\"" + anchor + "\"" +
          (attributes.empty() ? "" : " " + attributes) + ">" + xml_escaped(text) + "</text>\n";
 }
 
-std::string y_axis(const Scale& ys, const Ticks& ticks, const GraphData& g) {
+std::string y_axis(const Scale& ys, const TickValues& ticks, const GraphData& g) {
   std::string s = "<g id=\"y-axis\">\n" + line(kLeft, ys.from, kLeft, ys.to, "stroke=\"#57606a\"");
   for (double v : ticks.values) {
     double y = ys.at(v);
     s += line(kLeft + 1, y, kWidth - kRight, y, "stroke=\"#eaeef2\"") + line(kLeft - 5, y, kLeft, y, "stroke=\"#57606a\"") +
-         label(kLeft - 8, y + 4, "end", num(v), "class=\"tick\" fill=\"#57606a\"");
+         label(kLeft - 8, y + 4, "end", svg_number(v), "class=\"tick\" fill=\"#57606a\"");
   }
   std::string unit = g.run && !g.run->currency.empty() ? "balance (" + g.run->currency + ")" : "balance";
   double middle = (ys.from + ys.to) / 2;
   s += "<text id=\"y-label\" x=\"0\" y=\"0\" text-anchor=\"middle\" fill=\"#24292f\" transform=\"translate(20 " +
-       num(middle) + ") rotate(-90)\">" + xml_escaped(unit) + "</text>\n";
+       svg_number(middle) + ") rotate(-90)\">" + xml_escaped(unit) + "</text>\n";
   return s + "</g>\n";
 }
 
 std::string x_axis(const Scale& xs, const Scale& ys) {
   std::string s = "<g id=\"x-axis\">\n" + line(kLeft, ys.from, kWidth - kRight, ys.from, "stroke=\"#57606a\"");
-  Ticks ticks = nice_ticks(xs.lo, xs.hi, 10);
+  TickValues ticks = nice_ticks(xs.lo, xs.hi, 10);
   if (ticks.step < 1) {  // whole spins only
-    ticks = Ticks{std::ceil(xs.lo), 1, {}};
+    ticks = TickValues{std::ceil(xs.lo), 1, {}};
     for (double v = ticks.first; v <= xs.hi; ++v) ticks.values.push_back(v);
   }
   std::vector<double> values = ticks.values;
@@ -138,7 +114,7 @@ std::string x_axis(const Scale& xs, const Scale& ys) {
   if (values.empty() || xs.hi - values.back() >= ticks.step / 2) values.push_back(xs.hi);
   for (double v : values)
     s += line(xs.at(v), ys.from, xs.at(v), ys.from + 5, "stroke=\"#57606a\"") +
-         label(xs.at(v), ys.from + 19, "middle", num(v), "class=\"tick\" fill=\"#57606a\"");
+         label(xs.at(v), ys.from + 19, "middle", svg_number(v), "class=\"tick\" fill=\"#57606a\"");
   s += label((kLeft + kWidth - kRight) / 2, ys.from + 40, "middle", "spin", "id=\"x-label\" fill=\"#24292f\"");
   return s + "</g>\n";
 }
@@ -153,10 +129,10 @@ struct Level {
 // The lines, with their labels in the margin beside the plot's right end,
 // moved apart where lines lie too close for their labels.
 std::string level_lines(const GraphData& g, const Scale& ys) {
-  std::vector<Level> levels = {{"start", "#6e7781", "start " + num(g.initial_balance), ys.at(g.initial_balance)}};
+  std::vector<Level> levels = {{"start", "#6e7781", "start " + svg_number(g.initial_balance), ys.at(g.initial_balance)}};
   if (g.run) {
-    levels.push_back({"goal", "#1a7f37", "goal " + num(goal_line(g)), ys.at(goal_line(g))});
-    levels.push_back({"loss", "#cf222e", "loss limit " + num(loss_floor(g)), ys.at(loss_floor(g))});
+    levels.push_back({"goal", "#1a7f37", "goal " + svg_number(goal_line(g)), ys.at(goal_line(g))});
+    levels.push_back({"loss", "#cf222e", "loss limit " + svg_number(loss_floor(g)), ys.at(loss_floor(g))});
   }
   std::string s;
   for (const Level& l : levels)
@@ -180,14 +156,14 @@ std::string level_lines(const GraphData& g, const Scale& ys) {
 std::string curve(const GraphData& g, const Scale& xs, const Scale& ys) {
   std::string points;
   for (std::size_t i = 0; i < g.spins.size(); ++i)
-    points += (i ? " " : "") + num(xs.at(g.spins[i])) + "," + num(ys.at(g.balances[i]));
+    points += (i ? " " : "") + svg_number(xs.at(g.spins[i])) + "," + svg_number(ys.at(g.balances[i]));
   std::string s = "<polyline id=\"curve\" fill=\"none\" stroke=\"#0969da\" stroke-width=\"2\" "
                   "stroke-linejoin=\"round\" points=\"" + points + "\"/>\n";
   // A dot on each spin while they are few enough to tell apart, and on the last.
   bool dots = g.spins.size() <= 60;
   for (std::size_t i = 0; i < g.spins.size(); ++i)
     if (dots || i + 1 == g.spins.size())
-      s += "<circle cx=\"" + num(xs.at(g.spins[i])) + "\" cy=\"" + num(ys.at(g.balances[i])) + "\" r=\"" +
+      s += "<circle cx=\"" + svg_number(xs.at(g.spins[i])) + "\" cy=\"" + svg_number(ys.at(g.balances[i])) + "\" r=\"" +
            (i + 1 == g.spins.size() ? "4" : "2.5") + "\" fill=\"#0969da\"/>\n";
   return s;
 }
@@ -203,7 +179,7 @@ std::string heading(const GraphData& g) {
 
 std::string caption(const GraphData& g) {
   std::string text = g.series;
-  if (!g.spins.empty()) text += ": spin " + num(g.spins.back()) + ", balance " + num(g.balances.back());
+  if (!g.spins.empty()) text += ": spin " + svg_number(g.spins.back()) + ", balance " + svg_number(g.balances.back());
   if (!g.stake.empty() && g.stake != "0") text += ", next stake " + g.stake;
   text += g.finished ? " (run finished)" : " (run in progress)";
   return text;
@@ -211,48 +187,21 @@ std::string caption(const GraphData& g) {
 
 }  // namespace
 
-Ticks nice_ticks(double lo, double hi, int most) {
-  Ticks t;
-  if (!(hi > lo) || most < 1) {
-    t.first = lo;
-    t.values.push_back(lo);
-    return t;
-  }
-  // The smallest step of 1, 2 or 5 times a power of ten that gives at most
-  // `most` ticks.
-  double power = std::pow(10.0, std::floor(std::log10((hi - lo) / most)));
-  auto count = [lo, hi](double step) {
-    return std::floor(hi / step + 1e-9) - std::ceil(lo / step - 1e-9) + 1;
-  };
-  for (double m : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0})
-    if (count(m * power) <= most) {
-      t.step = m * power;
-      break;
-    }
-  t.first = std::ceil(lo / t.step - 1e-9) * t.step;
-  for (double k = 0;; ++k) {
-    double v = t.first + k * t.step;
-    if (v > hi + t.step * 1e-9) break;
-    t.values.push_back(std::fabs(v) < t.step * 1e-9 ? 0 : v);
-  }
-  return t;
-}
-
 std::string render_svg(const GraphData& g) {
-  Ticks y_ticks;
+  TickValues y_ticks;
   Scale xs = x_scale(g), ys = y_scale(g, y_ticks);
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" + num(kHeight) +
-       "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
+  s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + svg_number(kWidth) + "\" height=\"" + svg_number(kHeight) +
+       "\" viewBox=\"0 0 " + svg_number(kWidth) + " " + svg_number(kHeight) +
        "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\">\n";
   s += "<title>" + xml_escaped(g.title + " - " + g.series) + "</title>\n";
   s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  s += "<text id=\"title\" x=\"" + num(kTitleLeft) + "\" y=\"32\" font-size=\"18\" font-weight=\"bold\" fill=\"#24292f\">" +
+  s += "<text id=\"title\" x=\"" + svg_number(kTitleLeft) + "\" y=\"32\" font-size=\"18\" font-weight=\"bold\" fill=\"#24292f\">" +
        xml_escaped(shortened(heading(g), kTitleChars)) + "</text>\n";
   if (g.run)
     s += label(kTitleLeft, 54, "start",
-               g.title + ": starting at " + num(g.initial_balance) + ", goal +" + num(g.run->goal) +
-                   ", loss limit " + num(g.run->max_loss),
+               g.title + ": starting at " + svg_number(g.initial_balance) + ", goal +" + svg_number(g.run->goal) +
+                   ", loss limit " + svg_number(g.run->max_loss),
                "id=\"subtitle\" fill=\"#57606a\"");
   s += y_axis(ys, y_ticks, g) + x_axis(xs, ys) + level_lines(g, ys) + curve(g, xs, ys);
   s += label(kTitleLeft, kHeight - 10, "start", caption(g), "id=\"caption\" fill=\"#24292f\"");

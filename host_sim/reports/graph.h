@@ -34,14 +34,6 @@ struct GraphData {
   std::optional<GraphRun> run;          // when the host started the run
 };
 
-// Tick values a person would choose: multiples of 1, 2 or 5 times a power of
-// ten, at most about `most` of them from `lo` to `hi`. `first` and `step`
-// give the ticks first, first + step, ... up to `hi`.
-struct Ticks {
-  double first = 0, step = 1;
-  std::vector<double> values;
-};
-Ticks nice_ticks(double lo, double hi, int most);
 
 // The SVG image of the curve (800 x 450): a title that names the run
 // (series, casino, table, base unit), the balance axis with its currency,
