@@ -226,7 +226,7 @@ TEST(ProcessDataTest, NonObjectIsTypeError) {
                "the settings must be a JSON object, not array [1]");
   expect_error([] { process_data(5); }, ErrorKind::kType, "the settings must be a JSON object, not number 5");
   expect_error([] { process_data(Value()); }, ErrorKind::kType,
-               "the settings must be a JSON object, not null null");
+               "the settings must be a JSON object, not null");
 }
 
 // ---- normalisation ----

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "arithmetic/dozens.h"
+#include "arithmetic/number.h"
 #include "orbisk/error.h"
 #include "settings/settings_file.h"
 
@@ -68,7 +69,7 @@ std::int64_t whole_from_value(const Value& v, const char* key) {
     case Value::value_t::string: return whole_from_text(v.get_ref<const std::string&>(), key, v);
     default:
       throw orbisk::Error::type(std::string(key) + " must be a text, a number or true/false, not " +
-                                v.type_name() + " " + orbisk::describe(v));
+                                kind_and_text(v));
   }
 }
 

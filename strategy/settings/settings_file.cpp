@@ -18,6 +18,7 @@
 #include <string>
 #include <system_error>
 
+#include "arithmetic/number.h"
 #include "orbisk/error.h"
 #include "orbisk/json_reader.h"
 
@@ -180,8 +181,7 @@ const std::array<const char*, kSettingsFieldCount>& settings_keys() {
 
 orbisk::Value read_data_from_file(const orbisk::Value& file_path) {
   if (!file_path.is_string())
-    throw orbisk::Error::type("file_path must be a text, not " + std::string(file_path.type_name()) +
-                              " " + orbisk::describe(file_path));
+    throw orbisk::Error::type("file_path must be a text, not " + kind_and_text(file_path));
   const fs::path path(file_path.get<std::string>());
   if (regular_file_size(path) == 0) return orbisk::Value();
   const std::string text = read_whole_file(path);
@@ -196,8 +196,7 @@ orbisk::Value read_data_from_file(const orbisk::Value& file_path) {
 
 orbisk::Value process_data(const orbisk::Value& data) {
   if (!data.is_object())
-    throw orbisk::Error::type("the settings must be a JSON object, not " + std::string(data.type_name()) +
-                              " " + orbisk::describe(data));
+    throw orbisk::Error::type("the settings must be a JSON object, not " + kind_and_text(data));
   orbisk::Value record = orbisk::Value::array();
   for (const char* key : settings_keys()) {
     auto it = data.find(key);
