@@ -304,29 +304,6 @@ TEST(StepMatchesRulesAt, TheEdgeOfTheCentsDomain) {
   EXPECT_TRUE(reset_above_edge);
 }
 
-// The hot loop's conditional moves against the plain code they stand for.
-TEST(Step, ConditionalMovesMatchThePlainCode) {
-  const std::int64_t values[] = {0, 1, -1, 12345, -12345, kCentsBoundCents, -kCentsBoundCents,
-                                 kFarAbove, kFarBelow};
-  for (std::int64_t cents : values)
-    for (std::int64_t reference : values)
-      for (std::int64_t test : {std::int64_t{0}, kAlwaysResets, kNeverResets, std::int64_t{-1}, std::int64_t{1}}) {
-        static const CentsRow rows[3];
-        const CentsRow* const first = &rows[0];
-        const std::int64_t first_sure = -77, gap = cents - reference / 2, after = cents + 1200;
-        std::int64_t ref_a = reference, ref_b = reference, sure_a = 5, sure_b = 5;
-        const CentsRow *next_a = &rows[2], *next_b = &rows[2];
-        detail::select_on_reset(gap, test, after, ref_a, first, next_a, first_sure, sure_a);
-        detail::select_on_reset_portable(gap, test, after, ref_b, first, next_b, first_sure, sure_b);
-        EXPECT_EQ(ref_a, ref_b) << cents << " " << reference << " " << test;
-        EXPECT_EQ(next_a, next_b);
-        EXPECT_EQ(sure_a, sure_b);
-      }
-  for (std::int64_t outcome : {std::int64_t{0}, std::int64_t{36}, std::int64_t{37}, std::int64_t{-1},
-                               std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()})
-    EXPECT_EQ(detail::fast_outcome_slot(outcome), outcome_slot(outcome)) << outcome;
-}
-
 // Outcomes of one class give equal states: the exact computation plays one
 // outcome of each class.
 TEST(OutcomeClass, OutcomesOfAClassGiveEqualStates) {

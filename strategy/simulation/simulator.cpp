@@ -80,7 +80,7 @@ struct LevelMoves {
 };
 
 bool same_balance_and_reference(const SimState& a, const SimState& b) {
-  return a.balance == b.balance && a.reference_cents == b.reference_cents && a.far_reference == b.far_reference;
+  return a.balance == b.balance && a.reference == b.reference;
 }
 
 LevelMoves level_moves(const SimState& s, std::int64_t level, const SimParams& p, const RunLimits& limits) {
@@ -92,10 +92,14 @@ LevelMoves level_moves(const SimState& s, std::int64_t level, const SimParams& p
     return m;
   }
   std::array<int, 4> outcomes{};
-  for (int o = 0; o <= 36; ++o) ++outcomes[outcome_class(o, p.levels[level])];
+  std::array<std::int64_t, 4> example{};  // an outcome of each class
+  for (int o = 0; o <= 36; ++o) {
+    const OutcomeClass c = outcome_class(o, p.levels[static_cast<std::size_t>(level)]);
+    if (outcomes[c]++ == 0) example[c] = o;
+  }
   for (int c = 0; c < 4; ++c) {
     if (outcomes[c] == 0) continue;
-    const SimState next = detail::advanced_in_doubles(at, static_cast<OutcomeClass>(c), p);
+    const SimState next = step(at, example[c], p);
     if (!same_balance_and_reference(next, at)) {
       m.exit = true;
       return m;
@@ -159,77 +163,12 @@ void check_stakes(const SimParams& p) {
 
 namespace {
 
-// Plays spins from r while the run surely goes on by its cents: no double
+// Plays spins from r while its cents show that the run goes on: no double
 // is computed. REQUIRES: the run goes on from r.
-[[gnu::always_inline]] inline CentsRun play_cents_spins(HostServices& host, const CentsRow* rows_end,
-                                                        CentsRun r) {
-  do advance_cents(r, host.spin_wheel());
-  while (cents_run_continues(r, rows_end));
+CentsRun play_cents_spins(HostServices& host, const SimParams& p, const CentsRow* rows_end, CentsRun r) {
+  do advance_cents(r, host.spin_wheel(), p.cents);
+  while (cents_run_continues(r, rows_end, p.cents));
   return r;
-}
-
-// What play_runs_in_cents needs only between runs. Kept in memory (its
-// address escapes), so that the spin loop reloads these from the stack
-// instead of storing them again around every call to the wheel.
-struct CentsRunsFrame {
-  const SimParams* params;
-  RunLimits* limits;
-  CentsRun* left;
-  std::int64_t target;  // p.hot.target_cents
-  int runs;             // the runs to play
-  int played = 0;       // the runs ended in cents
-  int successes = 0;    // of those, the runs that reached the goal
-};
-
-inline void keep_in_memory(CentsRunsFrame& frame) {
-#if defined(__GNUC__)
-  asm("" : : "r"(&frame) : "memory");
-#else
-  (void)frame;
-#endif
-}
-
-// What play_runs_in_cents did: `played` runs ended in cents, `successes`
-// of them reached the goal; when `unsettled`, the run after them has to go
-// on in the general way from `left` (or from its start, when it did not
-// start in cents).
-struct CentsRuns {
-  int played = 0, successes = 0;
-  bool unsettled = false;
-};
-
-// Plays up to `runs` runs one after another, each asking for its limits
-// and playing from its start while its cents decide, and stops at the
-// first run they do not decide. One frame for all of them, not inlined:
-// everything the spin loop carries across the call to the wheel fits in
-// the registers that the call keeps, and a run starts with little more
-// than its call of max_bets.
-[[gnu::noinline]] CentsRuns play_runs_in_cents(HostServices& host, const SimParams& params,
-                                               RunLimits& limits, int runs, CentsRun& left) {
-  CentsRunsFrame frame{&params, &limits, &left, params.hot.target_cents, runs};
-  keep_in_memory(frame);
-  bool unsettled = false;
-  do {
-    update_table_limits(host, *frame.params, *frame.limits);
-    if (!frame.limits->cents_start) [[unlikely]] {
-      unsettled = true;
-      break;
-    }
-    CentsRun r = frame.params->start_run;
-    const CentsRow* const rows_end = frame.limits->rows_end;
-    std::int64_t sure;
-    // cents_run_continues, with the sure cents and the target found sooner.
-    do sure = advance_cents(r, host.spin_wheel());
-    while (r.row < rows_end && r.cents < frame.target && r.cents >= sure);
-    // How the run ended is as random as the wheel: decided without branches.
-    if (!cents_run_stops(r, rows_end)) [[unlikely]] {
-      *frame.left = r;
-      unsettled = true;
-      break;
-    }
-    frame.successes += r.cents >= r.row->goal;
-  } while (++frame.played < frame.runs);
-  return {frame.played, frame.successes, unsettled};
 }
 
 // The frozen spins in a row of a run, and when to look at them again.
@@ -242,7 +181,7 @@ struct IdleWatch {
 // Works out the outlook of a run that has stayed frozen for
 // kIdleSpinsBeforeOutlook spins, and refuses it when it cannot end in
 // practice; or refuses a run that stayed frozen for the limit its outlook
-// set. Cold: not inlined into the spin loop.
+// set.
 [[gnu::noinline]] void look_at_idle_run(const SimState& s, const SimParams& p, const RunLimits& limits,
                                         IdleWatch& idle) {
   if (idle.worst_mean_spins < 0) {
@@ -263,22 +202,17 @@ struct IdleWatch {
                                      spins_text(idle.worst_mean_spins) + " spins on average");
 }
 
-// Plays one spin in the general way (any state), watching for a run that
-// its stakes can no longer move.
-[[gnu::always_inline]] inline void play_general_spin(HostServices& host, const SimParams& p,
-                                                     const RunLimits& limits, SimState& s, IdleWatch& idle) {
-  const double balance = s.balance, far_reference = s.far_reference;
-  const std::int64_t reference_cents = s.reference_cents;
-  advance(s, host.spin_wheel(), p);
-  if (tracked(s)) {
+// Plays one spin by the rules in doubles, watching for a run that its
+// stakes can no longer move.
+void play_general_spin(HostServices& host, const SimParams& p, const RunLimits& limits, SimState& s,
+                       IdleWatch& idle) {
+  const SimState before = s;
+  s = step(s, host.spin_wheel(), p);
+  // Only far beyond the cents domain can a balance stop changing.
+  if (tracked(s) || !same_balance_and_reference(s, before)) {
     idle = IdleWatch();
-  } else if (s.balance == balance && s.reference_cents == reference_cents &&
-             s.far_reference == far_reference) {
-    // Only far beyond the cents domain can a balance stop changing.
-    if (++idle.spins >= idle.limit && continues(s, p, limits)) [[unlikely]]
-      look_at_idle_run(s, p, limits, idle);
-  } else {
-    idle = IdleWatch();
+  } else if (++idle.spins >= idle.limit && continues(s, p, limits)) [[unlikely]] {
+    look_at_idle_run(s, p, limits, idle);
   }
 }
 
@@ -288,7 +222,7 @@ bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, Si
   IdleWatch idle;
   do {
     if (cents_run_can_start(s, p)) {
-      s = settle(play_cents_spins(host, limits.rows_end, cents_run_of(s, p)), s, p);
+      s = settle(play_cents_spins(host, p, limits.rows_end, cents_run_of(s, p)), s, p);
       idle = IdleWatch();
     } else {
       play_general_spin(host, p, limits, s, idle);
@@ -297,38 +231,20 @@ bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, Si
   return succeeded(s, p);
 }
 
-// The run that play_runs_in_cents left unsettled.
-[[gnu::noinline]] bool play_run_on(HostServices& host, const SimParams& p, const RunLimits& limits,
-                                   const CentsRun& left) {
-  const bool started = limits.cents_start;
-  const SimState s = started ? settle(left, start_state(p), p) : start_state(p);
-  if (!continues(s, p, limits)) return succeeded(s, p);
-  if (!(p.levels[0].dozen > 0)) [[unlikely]]
-    check_stakes(p);
-  return play_on(host, p, limits, s);
-}
-
-// Plays `runs` runs and returns how many reached the goal.
-int count_successes(HostServices& host, const SimParams& p, RunLimits& limits, int runs) {
-  int successes = 0;
-  while (runs > 0) {
-    // Most runs start and end inside the cents tests.
-    CentsRun left;
-    const CentsRuns done = play_runs_in_cents(host, p, limits, runs, left);
-    successes += done.successes;
-    runs -= done.played;
-    if (done.unsettled) {
-      successes += play_run_on(host, p, limits, left) ? 1 : 0;
-      --runs;
-    }
-  }
-  return successes;
-}
-
 }  // namespace
 
 bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
-  return count_successes(host, p, limits, 1) == 1;
+  update_table_limits(host, p, limits);
+  SimState s = start_state(p);
+  // Most runs start and end in cents.
+  if (limits.cents_start) {
+    const CentsRun r = play_cents_spins(host, p, limits.rows_end, p.cents.start_run);
+    if (cents_run_stops(r, limits.rows_end, p.cents)) return r.cents >= p.cents.goal_cents;
+    s = settle(r, s, p);
+  }
+  if (!continues(s, p, limits)) return succeeded(s, p);
+  check_stakes(p);
+  return play_on(host, p, limits, s);
 }
 
 bool play_run(HostServices& host, const SimParams& p) {
@@ -340,7 +256,8 @@ bool play_run(HostServices& host, const SimParams& p) {
 double success_percentage(HostServices& host, const SimParams& p) {
   RunLimits limits;
   limits.playable = -1;
-  const int successes = count_successes(host, p, limits, kRepetitions);
+  int successes = 0;
+  for (int run = 0; run < kRepetitions; ++run) successes += play_run(host, p, limits) ? 1 : 0;
   return static_cast<double>(successes * 100) / kRepetitions;
 }
 

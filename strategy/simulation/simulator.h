@@ -2,8 +2,22 @@
 // 10,000 runs, and the best of the host's base units.
 //
 // A run asks the host once for the limits of the fixed table "Stake_us" /
-// "StakeUs Roulette" and once per spin for an outcome; the rules of a spin
-// are those of spin_step.h. Host failures pass through unchanged.
+// "StakeUs Roulette" and once per spin for an outcome. Host failures pass
+// through unchanged.
+//
+// To change a rule: edit its constant or function in rules.h, and nothing
+// else. play_spin() there is the rule of record; the levels (spin_step.h)
+// are made with its stake rules, and the cents tables (cents_run.h) by
+// playing play_spin() on probe states, so both follow. The tables can only
+// say what an outcome does at a level: the change of the balance, whether
+// it pays, whether it resets always, at or above the reference, or never,
+// and the next level. A rule that needs more (a reset that looks at the
+// balance another way, a stake that depends on more than the losses) needs
+// a new column in CentsRow. tests/simulation_test.cpp proves that the fast
+// path still agrees: StepMatchesRules plays spin by spin and whole runs,
+// on balances at the loss limit and at the edges of the cents domain,
+// against the rules as written there (its Oracle, which a rule change must
+// follow too), and the worked examples check the rules themselves.
 #ifndef DROVIK_SIMULATION_SIMULATOR_H_
 #define DROVIK_SIMULATION_SIMULATOR_H_
 
