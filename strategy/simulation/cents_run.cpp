@@ -29,7 +29,7 @@ void fill_cell(CentsRow& row, std::size_t slot, const SimParams& p, int level) {
   const SpinEffect if_above = play_spin(above, outcome, stakes);
   const SpinEffect if_below = play_spin(below, outcome, stakes);
   row.delta[slot] = to_cents(above.balance);
-  row.pays[slot] = if_above.paid;
+  row.unpaid[slot] = if_above.paid ? 0 : -1;
   row.reset_bias[slot] = if_above.reset ? kAlwaysResets : if_below.reset ? 0 : kNeverResets;
   row.next[slot] = if_above.reset ? p.cents.rows.data() : &p.cents.rows[static_cast<std::size_t>(above.losses)];
 }

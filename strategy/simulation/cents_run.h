@@ -93,7 +93,8 @@ inline constexpr std::int64_t kNoCents = std::numeric_limits<std::int64_t>::max(
 struct CentsRow {
   std::array<std::int64_t, kOutcomeSlots> delta{};       // the change of the balance
   std::array<std::int64_t, kOutcomeSlots> reset_bias{};  // 0, kAlwaysResets or kNeverResets
-  std::array<bool, kOutcomeSlots> pays{};                // the balance is rounded
+  // All ones when the spin pays nothing (the balance is not rounded), else 0.
+  std::array<std::int64_t, kOutcomeSlots> unpaid{};
   // The row after a spin that does not reset: the next level's on a miss,
   // this one on a hit.
   std::array<const CentsRow*, kOutcomeSlots> next{};
@@ -152,11 +153,14 @@ inline void advance_cents(CentsRun& r, std::int64_t outcome, const CentsTables& 
   const std::size_t o = outcome_slot(outcome);
   const CentsRow& row = *r.row;
   r.cents += row.delta[o];
-  r.unpaid = row.pays[o] ? 0 : r.unpaid + 1;
-  // Which way a spin goes is as random as the wheel: selects, not branches.
-  const bool reset = r.cents - r.reference_cents + row.reset_bias[o] >= 0;
-  r.reference_cents = reset ? r.cents : r.reference_cents;
-  r.row = reset ? t.rows.data() : row.next[o];
+  r.unpaid = (r.unpaid + 1) & row.unpaid[o];
+  // Which way a spin goes is as random as the wheel, so that a branch would
+  // be mispredicted on every other reset: masks of all ones or none.
+  const std::int64_t reset = -static_cast<std::int64_t>(r.cents - r.reference_cents + row.reset_bias[o] >= 0);
+  r.reference_cents ^= (r.reference_cents ^ r.cents) & reset;
+  const auto next = reinterpret_cast<std::uintptr_t>(row.next[o]);
+  const auto first = reinterpret_cast<std::uintptr_t>(t.rows.data());
+  r.row = reinterpret_cast<const CentsRow*>(next ^ ((next ^ first) & static_cast<std::uintptr_t>(reset)));
 }
 
 // True while r surely plays another spin, by its cents alone, for a run
