@@ -192,6 +192,63 @@ INSTANTIATE_TEST_SUITE_P(
                       Workload{1e6, 1e15, 1e9, 1e10, kInf, kInf},
                       Workload{1e290, 1e300, 1e299, 1e300, kInf, kInf}));
 
+// The run in cents against the rules in doubles, spin by spin: from every
+// state that can go on in cents, advance_cents() and settle() give the very
+// state that step() gives, and the cents tests decide as continues() does.
+// `undecided` counts the cents runs whose cents could not tell whether they
+// go on (a balance within the margin of the least balance that plays).
+struct CentsRunsChecked {
+  long spins = 0, undecided = 0;
+};
+
+CentsRunsChecked check_cents_runs(const Workload& w, int runs, std::uint64_t seed) {
+  CentsRunsChecked out;
+  auto p = params(w.base, w.balance, w.goal, w.max_loss);
+  const RunLimits limits = make_run_limits(*p, w.max_su, w.max_dozen);
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> pocket(-1, 38);  // -1, 37, 38: outcomes no bet covers
+  for (int run = 0; run < runs; ++run) {
+    SimState s = start_state(*p);
+    for (int spin = 0; spin < 5000 && continues(s, *p, limits); ++spin) {
+      if (!cents_run_can_start(s, *p)) {
+        s = step(s, pocket(rng), *p);
+        continue;
+      }
+      const SimState from = s;
+      CentsRun r = cents_run_of(s, *p);
+      for (;; ++spin) {
+        const int outcome = pocket(rng);
+        advance_cents(r, outcome, p->cents);
+        s = step(s, outcome, *p);
+        ++out.spins;
+        const SimState settled = settle(r, from, *p);
+        EXPECT_EQ(settled.balance, s.balance) << "run " << run << " spin " << spin << " outcome " << outcome;
+        EXPECT_EQ(settled.reference, s.reference) << "run " << run << " spin " << spin;
+        EXPECT_EQ(settled.losses, s.losses) << "run " << run << " spin " << spin;
+        if (!cents_run_continues(r, limits.rows_end, p->cents)) break;
+        EXPECT_TRUE(continues(s, *p, limits)) << "run " << run << " spin " << spin;
+        if (::testing::Test::HasFailure()) return out;
+      }
+      if (cents_run_stops(r, limits.rows_end, p->cents)) {
+        EXPECT_FALSE(continues(s, *p, limits)) << "run " << run << " spin " << spin;
+        EXPECT_EQ(r.cents >= p->cents.goal_cents, succeeded(s, *p));
+      } else {
+        ++out.undecided;
+      }
+      if (::testing::Test::HasFailure()) return out;
+    }
+  }
+  return out;
+}
+
+TEST_P(StepMatchesRules, CentsRunSpinBySpin) {
+  const Workload w = GetParam();
+  const CentsRunsChecked c = check_cents_runs(w, 1000, std::hash<double>{}(w.max_loss));
+  if (params(w.base, w.balance, w.goal, w.max_loss)->cents.start_in_cents) {
+    EXPECT_GE(c.spins, 1000);  // each run plays in cents from its start
+  }
+}
+
 // Whole runs through the host against the rules as written: the answer and
 // the outcomes drawn for each, on random outcomes (some that no bet covers).
 // `edges` counts the spins that left the balance within half a cent of the
@@ -255,6 +312,7 @@ TEST(StepMatchesRulesAt, BalancesOnTheLossLimit) {
     const RunsCompared c = compare_runs(w, 3000, 17);
     EXPECT_EQ(c.runs, 3000) << w.base << " " << w.balance;
     EXPECT_GT(c.edges, 0) << w.base << " " << w.balance;
+    EXPECT_GT(check_cents_runs(w, 3000, 17).undecided, 0) << w.base << " " << w.balance;
   }
 }
 
