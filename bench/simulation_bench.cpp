@@ -9,10 +9,12 @@
 // reference host's Wheel; the ratio of their ns_per_spin is the cost of the
 // strategy itself. BM_RunFloor/W adds what every run of these rules costs
 // whatever the strategy: one max_bets call, and an end known only from the
-// outcome just drawn. BM_WheelDraw
-// is the bare wheel, without the virtual call. Each reports the median and
-// the least of its repetitions ("min", the run least disturbed by other
-// work on a shared machine).
+// outcome just drawn. BM_PercentageInDoubles/W plays the same runs by the
+// rules in doubles alone (step() on every spin, no cents tables): against
+// BM_Percentage/W, what the cents tables buy. BM_WheelDraw is the bare
+// wheel, without the virtual call. Each reports the median and the least of
+// its repetitions ("min", the run least disturbed by other work on a shared
+// machine).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -172,6 +174,37 @@ void BM_Percentage(benchmark::State& state) {
   per_spin(state, host.spins);
 }
 BENCHMARK(BM_Percentage)->ComputeStatistics("min", least)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The percentage by the rules in doubles alone, as success_percentage
+// would give it without the cents tables.
+double percentage_in_doubles(HostServices& host, const SimParams& p) {
+  RunLimits limits;
+  limits.playable = -1;
+  int successes = 0;
+  for (int run = 0; run < kRepetitions; ++run) {
+    limits = sim_table_limits(host, p, &limits);
+    SimState s = start_state(p);
+    while (continues(s, p, limits)) s = step(s, host.spin_wheel(), p);
+    successes += succeeded(s, p) ? 1 : 0;
+  }
+  return static_cast<double>(successes * 100) / kRepetitions;
+}
+
+void BM_PercentageInDoubles(benchmark::State& state) {
+  const auto i = static_cast<std::size_t>(state.range(0));
+  auto p = params(kWorkloads[i]);
+  WheelHost host(kSeed);
+  double percentage = 0;
+  for (auto _ : state) {
+    percentage = percentage_in_doubles(host, *p);
+    benchmark::DoNotOptimize(percentage);
+  }
+  WheelHost fresh(kSeed);
+  if (percentage_in_doubles(fresh, *p) != percentage_of(i)) state.SkipWithError("the rules in doubles disagree");
+  state.counters["percent"] = percentage_of(i);
+  per_spin(state, host.spins);
+}
+BENCHMARK(BM_PercentageInDoubles)->ComputeStatistics("min", least)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_Floor(benchmark::State& state) {
   const auto i = static_cast<std::size_t>(state.range(0));
