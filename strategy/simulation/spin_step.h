@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "simulation/cents_run.h"
 #include "simulation/rules.h"
@@ -16,6 +17,8 @@ namespace drovik {
 // Stakes of at least 0.01 overflow to infinity within 1031 doublings; the
 // level whose total stake is infinite ends every run, so no run gets past it.
 inline constexpr int kMaxLevels = 1040;
+static_assert(std::numeric_limits<double>::max_exponent == 1024 && 0.01 > 0x1p-7 && kMaxLevels > 1031,
+              "0.01 doubled 1031 times is above 2^-7 * 2^1031, beyond the largest double");
 
 // The stakes of one level (`losses` consecutive misses).
 struct Level : Stakes {
