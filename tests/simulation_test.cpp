@@ -218,20 +218,20 @@ CentsRunsChecked check_cents_runs(const Workload& w, int runs, std::uint64_t see
       CentsRun r = cents_run_of(s, *p);
       for (;; ++spin) {
         const int outcome = pocket(rng);
-        advance_cents(r, outcome, p->cents);
+        advance_cents(r, outcome, p->hot);
         s = step(s, outcome, *p);
         ++out.spins;
         const SimState settled = settle(r, from, *p);
         EXPECT_EQ(settled.balance, s.balance) << "run " << run << " spin " << spin << " outcome " << outcome;
         EXPECT_EQ(settled.reference, s.reference) << "run " << run << " spin " << spin;
         EXPECT_EQ(settled.losses, s.losses) << "run " << run << " spin " << spin;
-        if (!cents_run_continues(r, limits.rows_end, p->cents)) break;
+        if (!cents_run_continues(r, limits.rows_end, p->hot)) break;
         EXPECT_TRUE(continues(s, *p, limits)) << "run " << run << " spin " << spin;
         if (::testing::Test::HasFailure()) return out;
       }
-      if (cents_run_stops(r, limits.rows_end, p->cents)) {
+      if (cents_run_stops(r, limits.rows_end, p->hot)) {
         EXPECT_FALSE(continues(s, *p, limits)) << "run " << run << " spin " << spin;
-        EXPECT_EQ(r.cents >= p->cents.goal_cents, succeeded(s, *p));
+        EXPECT_EQ(r.cents >= p->hot.goal_cents, succeeded(s, *p));
       } else {
         ++out.undecided;
       }
@@ -244,7 +244,7 @@ CentsRunsChecked check_cents_runs(const Workload& w, int runs, std::uint64_t see
 TEST_P(StepMatchesRules, CentsRunSpinBySpin) {
   const Workload w = GetParam();
   const CentsRunsChecked c = check_cents_runs(w, 1000, std::hash<double>{}(w.max_loss));
-  if (params(w.base, w.balance, w.goal, w.max_loss)->cents.start_in_cents) {
+  if (params(w.base, w.balance, w.goal, w.max_loss)->start_in_cents) {
     EXPECT_GE(c.spins, 1000);  // each run plays in cents from its start
   }
 }

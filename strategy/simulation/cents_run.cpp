@@ -30,8 +30,8 @@ void fill_cell(CentsRow& row, std::size_t slot, const SimParams& p, int level) {
   const SpinEffect if_below = play_spin(below, outcome, stakes);
   row.delta[slot] = to_cents(above.balance);
   row.unpaid[slot] = if_above.paid ? 0 : -1;
-  row.reset_bias[slot] = if_above.reset ? kAlwaysResets : if_below.reset ? 0 : kNeverResets;
-  row.next[slot] = if_above.reset ? p.cents.rows.data() : &p.cents.rows[static_cast<std::size_t>(above.losses)];
+  row.reset_test[slot] = row.delta[slot] + (if_above.reset ? kAlwaysResets : if_below.reset ? 0 : kNeverResets);
+  row.next[slot] = if_above.reset ? p.hot.rows.data() : &p.hot.rows[static_cast<std::size_t>(above.losses)];
 }
 
 // The least cents whose balance is surely at or above `threshold`.
@@ -67,7 +67,7 @@ std::int64_t goal_cents_of(double target) {
 }  // namespace
 
 void fill_cents_tables(SimParams& p) {
-  CentsTables& t = p.cents;
+  HotLevels& t = p.hot;
   t.goal_cents = goal_cents_of(p.target);
   t.target_cents = std::min(t.goal_cents, kCentsBoundCents);
   for (std::size_t l = 0; l < t.rows.size(); ++l) {
@@ -78,8 +78,8 @@ void fill_cents_tables(SimParams& p) {
     if (in_rows)
       for (std::size_t slot = 0; slot < kOutcomeSlots; ++slot) fill_cell(row, slot, p, static_cast<int>(l));
   }
-  t.start_in_cents = cents_run_can_start(p.start, p);
-  if (t.start_in_cents) t.start_run = cents_run_of(p.start, p);
+  p.start_in_cents = cents_run_can_start(p.start, p);
+  if (p.start_in_cents) p.start_run = cents_run_of(p.start, p);
 }
 
 bool whole_cents_in_domain(double balance, std::int64_t& cents) {
@@ -96,16 +96,16 @@ bool cents_run_can_start(const SimState& s, const SimParams& p) {
 CentsRun cents_run_of(const SimState& s, const SimParams& p) {
   std::int64_t cents = 0;
   whole_cents_in_domain(s.balance, cents);
-  return {cents, reference_cents_of(s), &p.cents.rows[static_cast<std::size_t>(s.losses)], 0};
+  return {cents, reference_cents_of(s), &p.hot.rows[static_cast<std::size_t>(s.losses)], 0};
 }
 
 SimState settle(const CentsRun& r, const SimState& from, const SimParams& p) {
-  const std::int64_t losses = r.row - p.cents.rows.data(), paid_losses = losses - r.unpaid;
+  const std::int64_t losses = r.row - p.hot.rows.data(), paid_losses = losses - r.unpaid;
   // The balance at the last payout: the unpaid spins took their rows'
   // deltas from its cents.
   std::int64_t paid_cents = r.cents;
   for (std::int64_t l = paid_losses; l < losses; ++l)
-    paid_cents -= p.cents.rows[static_cast<std::size_t>(l)].delta[kOtherSlot];
+    paid_cents -= p.hot.rows[static_cast<std::size_t>(l)].delta[kOtherSlot];
   SimState s;
   s.balance = static_cast<double>(paid_cents) / 100.0;
   s.reference = r.reference_cents == kFarAbove || r.reference_cents == kFarBelow

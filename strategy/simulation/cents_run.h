@@ -68,7 +68,9 @@ inline std::size_t outcome_slot(std::int64_t outcome) {
 
 // A spin resets when new cents - reference cents + bias is not negative:
 // bias 0 for a hit that resets at or above the reference, kAlwaysResets
-// for one that resets whatever the balance, kNeverResets for a miss.
+// for one that resets whatever the balance, kNeverResets for a miss. A row
+// holds delta + bias (reset_test), so that the test needs only the cents
+// and the reference before the spin.
 inline constexpr std::int64_t kAlwaysResets = std::int64_t{1} << 62;
 inline constexpr std::int64_t kNeverResets = -kAlwaysResets;
 // Reference cents beyond kReferenceBound: above or below every balance a
@@ -91,8 +93,10 @@ inline constexpr std::int64_t kNoCents = std::numeric_limits<std::int64_t>::max(
 // What a spin at one level does with each outcome slot, in cents, and the
 // level's loop tests in cents.
 struct CentsRow {
-  std::array<std::int64_t, kOutcomeSlots> delta{};       // the change of the balance
-  std::array<std::int64_t, kOutcomeSlots> reset_bias{};  // 0, kAlwaysResets or kNeverResets
+  std::array<std::int64_t, kOutcomeSlots> delta{};  // the change of the balance
+  // delta + the reset's bias: the spin resets exactly when cents -
+  // reference + reset_test is not negative, both as they were before it.
+  std::array<std::int64_t, kOutcomeSlots> reset_test{};
   // All ones when the spin pays nothing (the balance is not rounded), else 0.
   std::array<std::int64_t, kOutcomeSlots> unpaid{};
   // The row after a spin that does not reset: the next level's on a miss,
@@ -115,8 +119,20 @@ struct CentsRun {
   std::int64_t unpaid = 0;
 };
 
-// The cents tables of a run's levels, and its tests in cents.
-struct CentsTables {
+// Stakes of at least 0.01 overflow to infinity within 1031 doublings; the
+// level whose total stake is infinite ends every run, so no run gets past it.
+inline constexpr int kMaxLevels = 1040;
+static_assert(std::numeric_limits<double>::max_exponent == 1024 && 0.01 > 0x1p-7 && kMaxLevels > 1031,
+              "0.01 doubled 1031 times is above 2^-7 * 2^1031, beyond the largest double");
+
+// Figures of every level, one array each, and the cents tables with the
+// run's tests in cents.
+struct HotLevels {
+  // The total stake, the returns of a hit on 0 and of a dozen, in cents,
+  // for the levels below cents_levels.
+  std::array<std::int64_t, kMaxLevels> amount{}, win_zero{}, win_dozen{};
+  std::array<double, kMaxLevels> amount_double{};  // Level::amount
+  std::array<double, kMaxLevels> threshold{};      // least_balance_that_plays at the level
   // The rows of levels 0 .. table_levels-1, then rows that no test passes.
   std::array<CentsRow, kTableLevels + 1> rows{};
   // A paid balance is at or above the target exactly when its cents reach
@@ -124,11 +140,9 @@ struct CentsTables {
   // goes on only below target_cents, which is goal_cents or the edge of the
   // domain, so that the balances it passes stay in the domain.
   std::int64_t target_cents = 0, goal_cents = 0;
-  bool start_in_cents = false;  // cents_run_can_start(start)
-  CentsRun start_run;           // cents_run_of(start), when start_in_cents
 };
 
-// Fills p.cents from the levels and loop thresholds of p, by playing
+// Fills the cents tables of p.hot from the levels and thresholds of p, by playing
 // play_spin() at every level on every outcome slot.
 void fill_cents_tables(SimParams& p);
 
@@ -149,14 +163,14 @@ SimState settle(const CentsRun& r, const SimState& from, const SimParams& p);
 
 // One spin of a CentsRun: what play_spin() does to its state.
 // REQUIRES: cents_run_continues(r, ...).
-inline void advance_cents(CentsRun& r, std::int64_t outcome, const CentsTables& t) {
+inline void advance_cents(CentsRun& r, std::int64_t outcome, const HotLevels& t) {
   const std::size_t o = outcome_slot(outcome);
   const CentsRow& row = *r.row;
-  r.cents += row.delta[o];
-  r.unpaid = (r.unpaid + 1) & row.unpaid[o];
   // Which way a spin goes is as random as the wheel, so that a branch would
   // be mispredicted on every other reset: masks of all ones or none.
-  const std::int64_t reset = -static_cast<std::int64_t>(r.cents - r.reference_cents + row.reset_bias[o] >= 0);
+  const std::int64_t reset = -static_cast<std::int64_t>(r.cents - r.reference_cents + row.reset_test[o] >= 0);
+  r.cents += row.delta[o];
+  r.unpaid = (r.unpaid + 1) & row.unpaid[o];
   r.reference_cents ^= (r.reference_cents ^ r.cents) & reset;
   const auto next = reinterpret_cast<std::uintptr_t>(row.next[o]);
   const auto first = reinterpret_cast<std::uintptr_t>(t.rows.data());
@@ -166,14 +180,14 @@ inline void advance_cents(CentsRun& r, std::int64_t outcome, const CentsTables& 
 // True while r surely plays another spin, by its cents alone, for a run
 // whose limits end the rows at rows_end. False is not "stops": see
 // cents_run_stops.
-inline bool cents_run_continues(const CentsRun& r, const CentsRow* rows_end, const CentsTables& t) {
+inline bool cents_run_continues(const CentsRun& r, const CentsRow* rows_end, const HotLevels& t) {
   return r.row < rows_end && r.cents < t.target_cents && r.cents >= r.row->sure;
 }
 
 // True when r surely does not play another spin; then it succeeded exactly
 // when r.cents >= t.goal_cents. When neither this nor cents_run_continues
 // holds, settle and ask continues().
-inline bool cents_run_stops(const CentsRun& r, const CentsRow* rows_end, const CentsTables& t) {
+inline bool cents_run_stops(const CentsRun& r, const CentsRow* rows_end, const HotLevels& t) {
   return r.row >= rows_end || r.cents >= t.goal_cents || r.cents < r.row->maybe;
 }
 

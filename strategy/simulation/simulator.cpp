@@ -166,8 +166,8 @@ namespace {
 // Plays spins from r while its cents show that the run goes on: no double
 // is computed. REQUIRES: the run goes on from r.
 CentsRun play_cents_spins(HostServices& host, const SimParams& p, const CentsRow* rows_end, CentsRun r) {
-  do advance_cents(r, host.spin_wheel(), p.cents);
-  while (cents_run_continues(r, rows_end, p.cents));
+  do advance_cents(r, host.spin_wheel(), p.hot);
+  while (cents_run_continues(r, rows_end, p.hot));
   return r;
 }
 
@@ -238,8 +238,8 @@ bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
   SimState s = start_state(p);
   // Most runs start and end in cents.
   if (limits.cents_start) {
-    const CentsRun r = play_cents_spins(host, p, limits.rows_end, p.cents.start_run);
-    if (cents_run_stops(r, limits.rows_end, p.cents)) return r.cents >= p.cents.goal_cents;
+    const CentsRun r = play_cents_spins(host, p, limits.rows_end, p.start_run);
+    if (cents_run_stops(r, limits.rows_end, p.hot)) return r.cents >= p.hot.goal_cents;
     s = settle(r, s, p);
   }
   if (!continues(s, p, limits)) return succeeded(s, p);

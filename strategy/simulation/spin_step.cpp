@@ -34,7 +34,10 @@ void make_sim_params(double base_unit, double initial_balance, double goal, doub
   out.max_loss = max_loss;
   out.floor = initial_balance - max_loss;
   out.target = goal_balance(initial_balance, goal);
-  out.start = SimState{initial_balance, round_cents(initial_balance), 0};
+  out.start.balance = initial_balance;
+  out.start.reference = round_cents(initial_balance);
+  out.start.losses = 0;
+  if (!whole_cents_in_domain(initial_balance, out.start.cents)) out.start.cents = 0;
   double dozen = first_dozen_stake(base_unit);
   double straight_up = first_straight_up_stake(base_unit);
   out.cents_levels = 0;
@@ -42,8 +45,10 @@ void make_sim_params(double base_unit, double initial_balance, double goal, doub
   for (;;) {
     Level& v = out.levels[n];
     v = make_level(n, dozen, straight_up);
+    out.hot.amount_double[n] = v.amount;
     out.hot.threshold[n] = least_balance_that_plays(initial_balance, max_loss, v.amount);
     if (v.in_cents && out.cents_levels == n) {
+      out.hot.amount[n] = to_cents(v.amount);
       out.hot.win_zero[n] = kStraightUpPays * to_cents(v.straight_up);
       out.hot.win_dozen[n] = kDozenPays * to_cents(v.dozen);
       ++out.cents_levels;
@@ -52,7 +57,7 @@ void make_sim_params(double base_unit, double initial_balance, double goal, doub
     if (!std::isfinite(v.amount) || !(v.dozen > 0)) break;
     if (n == kMaxLevels) {
       // Unreachable for stakes of at least a cent; keeps every index in range.
-      v.amount = out.hot.threshold[n - 1] = std::numeric_limits<double>::infinity();
+      v.amount = out.hot.amount_double[n - 1] = out.hot.threshold[n - 1] = std::numeric_limits<double>::infinity();
       break;
     }
     dozen = stake_after_miss(dozen);
@@ -77,10 +82,10 @@ RunLimits make_run_limits(const SimParams& p, double straight_up, double dozen) 
       hi = mid;
   }
   out.playable = lo;
-  out.rows_end = p.cents.rows.data() + std::min(lo, kTableLevels + 1);
+  out.rows_end = p.hot.rows.data() + std::min(lo, kTableLevels + 1);
   // Stakes of nothing are left to the general way, which refuses them.
-  out.cents_start = p.cents.start_in_cents && p.levels[0].dozen > 0 &&
-                    cents_run_continues(p.cents.start_run, out.rows_end, p.cents);
+  out.cents_start = p.start_in_cents && p.levels[0].dozen > 0 &&
+                    cents_run_continues(p.start_run, out.rows_end, p.hot);
   return out;
 }
 

@@ -7,18 +7,11 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 
 #include "simulation/cents_run.h"
 #include "simulation/rules.h"
 
 namespace drovik {
-
-// Stakes of at least 0.01 overflow to infinity within 1031 doublings; the
-// level whose total stake is infinite ends every run, so no run gets past it.
-inline constexpr int kMaxLevels = 1040;
-static_assert(std::numeric_limits<double>::max_exponent == 1024 && 0.01 > 0x1p-7 && kMaxLevels > 1031,
-              "0.01 doubled 1031 times is above 2^-7 * 2^1031, beyond the largest double");
 
 // The stakes of one level (`losses` consecutive misses).
 struct Level : Stakes {
@@ -38,13 +31,10 @@ inline OutcomeClass outcome_class(std::int64_t outcome, const Level& v) {
   return static_cast<OutcomeClass>((hit ? 2 : 0) | (in_bet_dozens(outcome) ? 1 : 0));
 }
 
-// Figures of every level, one array each.
-struct HotLevels {
-  // least_balance_that_plays at the level
-  std::array<double, kMaxLevels> threshold{};
-  // The returns of a hit on 0 and of a dozen, in cents, for the levels
-  // below cents_levels.
-  std::array<std::int64_t, kMaxLevels> win_zero{}, win_dozen{};
+// The state before the first spin, with its balance in cents when that is
+// a whole number of them inside the cents domain.
+struct SimStart : SimState {
+  std::int64_t cents = 0;
 };
 
 // The inputs of a run and what follows from them alone.
@@ -56,13 +46,14 @@ struct SimParams {
   double base_unit = 0, initial_balance = 0, goal = 0, max_loss = 0;
   double floor = 0;   // initial_balance - max_loss
   double target = 0;  // goal_balance
-  SimState start;     // the state before the first spin
+  SimStart start;     // the state before the first spin
   int level_count = 0;
   int cents_levels = 0;  // levels 0 .. cents_levels-1 are in_cents (stakes only grow)
   int table_levels = 0;  // levels with cents rows: min(cents_levels, kTableLevels)
+  bool start_in_cents = false;  // cents_run_can_start(start)
+  CentsRun start_run;           // cents_run_of(start), when start_in_cents
   std::array<Level, kMaxLevels> levels;
   HotLevels hot;
-  CentsTables cents;
 };
 
 // The table limits of a run, and how many levels they leave playable.
