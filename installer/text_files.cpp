@@ -71,7 +71,13 @@ std::string DiskTextFiles::read(const fs::path& path) {
 
 std::string DiskTextFiles::read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw read_error(path, std::strerror(errno));
+  if (!in) {
+    const int cause = errno;
+    // Windows refuses to open a folder with "Permission denied"; say what it is.
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw read_error(path, "Is a directory");
+    throw read_error(path, std::strerror(cause));
+  }
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (in.bad()) throw read_error(path, "read failed");

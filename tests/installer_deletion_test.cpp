@@ -9,6 +9,7 @@
 #include "block_deletion.h"
 #include "memory_text_files.h"
 #include "orbisk/error.h"
+#include "support/native_text.h"
 
 namespace drovik::installer {
 namespace {
@@ -23,7 +24,7 @@ struct DeletionCase {
   Deletion operation;
   std::vector<std::string> markers;
   std::string before;
-  std::string after;
+  std::string after;  // with LF; written with the platform's line ends
 };
 
 class DeletionTest : public ::testing::TestWithParam<DeletionCase> {};
@@ -33,7 +34,7 @@ TEST_P(DeletionTest, KeepsTheLinesOutsideTheBlocks) {
   MemoryTextFiles files;
   files.put("f", c.before);
   c.operation(files, "f", c.markers);
-  EXPECT_EQ(files.get("f"), c.after);
+  EXPECT_EQ(files.get("f"), drovik::testing::native_line_ends(c.after));
   EXPECT_EQ(files.writes("f"), 1);
 }
 

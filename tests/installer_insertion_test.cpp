@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/native_text.h"
 #include "support/portable.h"
 #include "line_insertion.h"
 #include "memory_text_files.h"
@@ -37,7 +38,9 @@ struct InsertionCase {
   std::string before;
   std::string code;
   std::string anchor;
-  std::optional<std::string> after;  // nothing: the file must stay unchanged
+  // With LF, written with the platform's line ends; nothing: the file must
+  // stay unchanged.
+  std::optional<std::string> after;
 };
 
 // Runs one operation on "f.txt" holding `before`; returns what it printed.
@@ -56,7 +59,7 @@ TEST_P(InsertionTest, RewritesTheFileAsExpected) {
   const std::string printed = run(files, c);
   if (c.after) {
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(files.get("f.txt"), *c.after);
+    EXPECT_EQ(files.get("f.txt"), drovik::testing::native_line_ends(*c.after));
     EXPECT_EQ(files.writes("f.txt"), 1);
   } else {
     EXPECT_EQ(printed, "Target line '" + c.anchor + "' not found in file. Code not added.\n");
@@ -83,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "A\nB\nC\nD\n\nX\nB\nC\nD\nE\n"},
         InsertionCase{"anchor_in_the_middle", kAfterThree, kABCDE, "X", "B",
                       "A\nB\nC\nD\nE\nXC\nD\nE\n"},
-        // Line ends: CR LF and lone CR are read as LF and written as LF here.
+        // Line ends: CR LF and lone CR are read as LF, and every LF is written as
+        // the platform's line end, also one that follows a CR of the text.
         InsertionCase{"crlf_read_as_lf", kAfterLine, "A\r\nB\r\nC\r\n", "X", "A", "AXB\nC\n"},
         InsertionCase{"lone_cr_read_as_lf", kAfterTwo, "A\rB\rC", "X", "A", "A\nB\nXB\nC"},
         InsertionCase{"mixed_line_ends", kAfterTwo, "A\r\nB\rC\n", "X", "B", "A\nB\nC\nXC\n"},
@@ -211,27 +215,25 @@ class ScratchDir {
   fs::path path_;
 };
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using drovik::testing::native_line_ends;
+using drovik::testing::read_bytes;
+using drovik::testing::write_bytes;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-#ifndef _WIN32  // permissions and symbolic links as POSIX has them
 TEST(DiskInsertion, ReplacesTheFileKeepingItsPermissionsAndNoTemporary) {
   ScratchDir dir;
   const fs::path page = dir.path() / "index.html";
-  write_file(page, "A\r\nB\r\n");
+  write_bytes(page, "A\r\nB\r\n");
+#ifndef _WIN32  // Windows files have no POSIX mode to keep
   ASSERT_EQ(::chmod(page.c_str(), 0640), 0);
+#endif
   std::ostringstream out;
   add_code_after_line(page, "\n\xE2\x80\x93\n", "A", out);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(read_file(page), "A\n\xE2\x80\x93\nB\n");
+  EXPECT_EQ(read_bytes(page), native_line_ends("A\n\xE2\x80\x93\nB\n"));
+#ifndef _WIN32
   EXPECT_EQ(fs::status(page).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
@@ -239,16 +241,20 @@ TEST(DiskInsertion, WritesThroughASymbolicLink) {
   ScratchDir dir;
   const fs::path real = dir.path() / "real.js";
   const fs::path link = dir.path() / "scripts.js";
-  write_file(real, "A\nB\n");
-  fs::create_symlink(real, link);
+  write_bytes(real, "A\nB\n");
+  std::error_code ec;
+  fs::create_symlink(real, link, ec);
+#ifdef _WIN32  // mingw-w64's standard library makes none ("Function not implemented")
+  if (ec) GTEST_SKIP() << "cannot make a symbolic link here: " << ec.message();
+#else
+  ASSERT_FALSE(ec) << ec.message();
+#endif
   std::ostringstream out;
   add_code_after_two_lines(link, "X\n", "A", out);
   EXPECT_EQ(out.str(), "");
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(read_file(real), "A\nB\nX\nB\n");
+  EXPECT_EQ(read_bytes(real), native_line_ends("A\nB\nX\nB\n"));
 }
-
-#endif  // _WIN32
 
 TEST(DiskInsertion, MissingFileGivesTheSystemsDescription) {
   ScratchDir dir;
@@ -271,11 +277,11 @@ TEST(DiskInsertion, DirectoryInsteadOfFileIsAnError) {
 TEST(DiskInsertion, NotFoundLeavesTheBytesAlone) {
   ScratchDir dir;
   const fs::path page = dir.path() / "index.html";
-  write_file(page, "A\r\nB\r");
+  write_bytes(page, "A\r\nB\r");
   std::ostringstream out;
   add_code_after_line(page, "X", "Z", out);
   EXPECT_EQ(out.str(), "Target line 'Z' not found in file. Code not added.\n");
-  EXPECT_EQ(read_file(page), "A\r\nB\r");
+  EXPECT_EQ(read_bytes(page), "A\r\nB\r");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/faults.h"
+#include "support/native_text.h"
 #include "support/portable.h"
 #include "form_payloads.h"
 #include "install_run.h"
@@ -23,6 +24,11 @@ namespace drovik::installer {
 namespace {
 
 namespace fs = std::filesystem;
+
+using drovik::testing::native_line_ends;
+using drovik::testing::read_bytes;
+using drovik::testing::read_text;
+using drovik::testing::write_bytes;
 
 const std::string kFormDir = std::string(ORBISK_TEST_SOURCE_DIR) + "/host_sim/form";
 
@@ -75,11 +81,30 @@ Balance open_in_script(const std::string& js) {
   return b;
 }
 
+#ifdef _WIN32
+const char* const kQuiet = " > NUL 2>&1";
+#else
+const char* const kQuiet = " > /dev/null 2>&1";
+#endif
+
 // True when `node --check` accepts the script in `path`.
 bool node_accepts(const fs::path& path) {
-  const std::string command = "node --check '" + path.string() + "' > /dev/null 2>&1";
+  const std::string command = "node --check \"" + path.string() + "\"" + kQuiet;
   return std::system(command.c_str()) == 0;
 }
+
+// Whether node can be started here. On Linux it is a build dependency, so a
+// missing node fails the checks that use it; a Windows machine may have none,
+// and under wine the build machine's node is a Linux program that wine
+// cannot start, so those checks are skipped there.
+bool node_runs() {
+#ifdef _WIN32
+  return std::system((std::string("node --version") + kQuiet).c_str()) == 0;
+#else
+  return true;
+#endif
+}
+const char* const kNoNode = "node cannot be started here (under wine the build machine's node is a Linux program)";
 
 // True when the page's division tags nest: never more closed than opened, and
 // all closed at the end.
@@ -102,15 +127,6 @@ std::string attribute(const std::string& line, const std::string& name) {
   if (at == std::string::npos) return "";
   const std::size_t from = at + start.size();
   return line.substr(from, line.find('"', from) - from);
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // ---- The texts ----
@@ -297,26 +313,32 @@ TEST(FormTexts, ScriptBlockHasOneNonAsciiCharacterTheEnDash) {
 }
 
 TEST(FormTexts, ScriptBlockParsesWhenClosed) {
+  if (!node_runs()) GTEST_SKIP() << kNoNode;
   const fs::path dir = drovik::testing::make_temp_dir("drovik-code4-");
   const fs::path file = dir / "code4.js";
-  write_file(file, code4() + "        }\n    });\n}\n");
+  write_bytes(file, code4() + "        }\n    });\n}\n");
   EXPECT_TRUE(node_accepts(file));
-  write_file(file, code4());
+  write_bytes(file, code4());
   EXPECT_FALSE(node_accepts(file));  // the check itself can fail
   fs::remove_all(dir);
 }
 
 // ---- Paths ----
 
+// Absolute paths start at the current drive's root on Windows, at "/" on
+// Linux.
 TEST(InstallPaths, BundleFolderFirstElseTheInstallersFolder) {
-  EXPECT_EQ(base_path(fs::path("/opt/orbisk/bundle"), "/usr/lib/orbisk/libAdd_strategy_Drovik.so"),
-            fs::path("/opt/orbisk/bundle"));
-  EXPECT_EQ(base_path(std::nullopt, "/usr/lib/orbisk/libAdd_strategy_Drovik.so"),
-            fs::path("/usr/lib/orbisk"));
-  EXPECT_EQ(base_path(std::nullopt, "plugins/libAdd_strategy_Drovik.so"),
+  const fs::path root = fs::current_path().root_path();
+  const fs::path bundle = root / "opt" / "orbisk" / "bundle", plugins = root / "usr" / "lib" / "orbisk";
+  EXPECT_EQ(base_path(bundle, plugins / "libAdd_strategy_Drovik.so"), bundle);
+  EXPECT_EQ(base_path(std::nullopt, plugins / "libAdd_strategy_Drovik.so"), plugins);
+  EXPECT_EQ(base_path(std::nullopt, fs::path("plugins") / "libAdd_strategy_Drovik.so"),
             fs::current_path() / "plugins");
-  EXPECT_EQ(file_path_html("/b"), fs::path("/b/index.html"));
-  EXPECT_EQ(file_path_js("/b"), fs::path("/b/scripts.js"));
+  EXPECT_EQ(file_path_html(root / "b"), root / "b" / "index.html");
+  EXPECT_EQ(file_path_js(root / "b"), root / "b" / "scripts.js");
+  // Joined with the platform's separator, which == on paths does not tell from "/".
+  const char separator = static_cast<char>(fs::path::preferred_separator);
+  EXPECT_EQ(file_path_js(root / "b").string(), (root / "b").string() + separator + "scripts.js");
 }
 
 // ---- The install run on a copy of the stand-in form ----
@@ -327,8 +349,8 @@ class InstallRunTest : public ::testing::Test {
     dir_ = drovik::testing::make_temp_dir("install-run-");
     for (const char* name : {"index.html", "scripts.js", "style.css"})
       fs::copy_file(fs::path(kFormDir) / name, dir_ / name);
-    page_ = read_file(page_path());
-    script_ = read_file(script_path());
+    page_ = read_bytes(page_path());
+    script_ = read_bytes(script_path());
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -342,7 +364,8 @@ class InstallRunTest : public ::testing::Test {
     return out.str();
   }
 
-  // The page and script as the four steps describe them.
+  // The page and script as the four steps describe them, with LF; the files
+  // hold them with the platform's line ends.
   std::string expected_page() const {
     std::string page = page_;
     const std::string closing = std::string(36, ' ') + "</div>\n";
@@ -368,17 +391,19 @@ class InstallRunTest : public ::testing::Test {
   // it was or complete, as the outcome says; nothing but the form's files is
   // left there; every message is a write failure for want of room.
   void expect_whole_files(const fs::path& folder, const InstallOutcome& outcome, const std::string& output) {
-    const std::string page = read_file(folder / "index.html"), script = read_file(folder / "scripts.js");
-    EXPECT_TRUE(page == page_ || page == expected_page()) << "index.html is half installed";
-    EXPECT_TRUE(script == script_ || script == expected_script()) << "scripts.js is half installed";
-    EXPECT_EQ(outcome.page == FileOutcome::kInstalled, page == expected_page());
-    EXPECT_EQ(outcome.script == FileOutcome::kInstalled, script == expected_script());
+    const std::string page = read_bytes(folder / "index.html"), script = read_bytes(folder / "scripts.js");
+    const std::string installed_page = native_line_ends(expected_page());
+    const std::string installed_script = native_line_ends(expected_script());
+    EXPECT_TRUE(page == page_ || page == installed_page) << "index.html is half installed";
+    EXPECT_TRUE(script == script_ || script == installed_script) << "scripts.js is half installed";
+    EXPECT_EQ(outcome.page == FileOutcome::kInstalled, page == installed_page);
+    EXPECT_EQ(outcome.script == FileOutcome::kInstalled, script == installed_script);
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "index.html" || name == "scripts.js" || name == "style.css") << "left behind: " << name;
     }
     for (const std::string& line : lines_of(output)) {
-      EXPECT_EQ(line.rfind("An error occurred: cannot write '" + folder.string() + "/", 0), 0u) << line;
+      EXPECT_EQ(line.rfind("An error occurred: cannot write '" + (folder / "").string(), 0), 0u) << line;
       EXPECT_TRUE(line.ends_with("': No space left on device") || line.ends_with("': File too large")) << line;
     }
   }
@@ -394,7 +419,7 @@ TEST_F(InstallRunTest, TheHostFormHoldsTheFourAnchors) {
   EXPECT_EQ(count_of(script_, std::string(kToggleCallAnchor)), 1);
   EXPECT_EQ(count_of(script_, std::string(kLumaraResetAnchor)), 1);
   EXPECT_TRUE(divisions_nest(page_));
-  const std::string css = read_file(dir_ / "style.css");
+  const std::string css = read_bytes(dir_ / "style.css");
   for (const char* rule : {".hidden {", ".input-row {", ".btn {"}) EXPECT_NE(css.find(rule), std::string::npos);
   EXPECT_NE(page_.find("<form id=\"settings_form\" method=\"post\" action=\"/submit\">"), std::string::npos);
 }
@@ -403,11 +428,12 @@ TEST_F(InstallRunTest, PatchesPageAndScriptAsDescribed) {
   EXPECT_EQ(install(), "");
   EXPECT_EQ(outcome_.page, FileOutcome::kInstalled);
   EXPECT_EQ(outcome_.script, FileOutcome::kInstalled);
-  const std::string page = read_file(page_path());
-  const std::string script = read_file(script_path());
-  EXPECT_EQ(page, expected_page());
-  EXPECT_EQ(script, expected_script());
+  EXPECT_EQ(read_bytes(page_path()), native_line_ends(expected_page()));
+  EXPECT_EQ(read_bytes(script_path()), native_line_ends(expected_script()));
 
+  // The lines as a program of this platform reads them back.
+  const std::string page = read_text(page_path());
+  const std::string script = read_text(script_path());
   const std::vector<std::string> lines = lines_of(page);
   const std::vector<std::string> host_lines = lines_of(page_);
   std::size_t option = 0, input = 0;
@@ -430,13 +456,14 @@ TEST_F(InstallRunTest, PatchesPageAndScriptAsDescribed) {
             std::string::npos);
   EXPECT_EQ(open_in_script(script).braces, 0);
   EXPECT_EQ(open_in_script(script).parens, 0);
+  if (!node_runs()) GTEST_SKIP() << kNoNode;
   EXPECT_TRUE(node_accepts(script_path()));
 }
 
 TEST_F(InstallRunTest, SecondRunChangesNothing) {
   ASSERT_EQ(install(), "");
-  const std::string page = read_file(page_path());
-  const std::string script = read_file(script_path());
+  const std::string page = read_bytes(page_path());
+  const std::string script = read_bytes(script_path());
   EXPECT_EQ(install(),
             "Code already in file (found '<option value=\"Drovik\">'). Code not added.\n"
             "Code already in file (found 'id=\"drovik_style_container\"'). Code not added.\n"
@@ -444,23 +471,23 @@ TEST_F(InstallRunTest, SecondRunChangesNothing) {
             "Code already in file (found 'function toggleDrovikOptions('). Code not added.\n");
   EXPECT_EQ(outcome_.page, FileOutcome::kAlreadyInstalled);
   EXPECT_EQ(outcome_.script, FileOutcome::kAlreadyInstalled);
-  EXPECT_EQ(read_file(page_path()), page);
-  EXPECT_EQ(read_file(script_path()), script);
+  EXPECT_EQ(read_bytes(page_path()), page);
+  EXPECT_EQ(read_bytes(script_path()), script);
 }
 
-TEST_F(InstallRunTest, HostPageWithCrLfComesBackWithLf) {
+TEST_F(InstallRunTest, HostPageWithCrLfComesBackWithThePlatformsLineEnds) {
   std::string crlf;
   for (char c : page_) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  write_file(page_path(), crlf);
+  write_bytes(page_path(), crlf);
   EXPECT_EQ(install(), "");
-  EXPECT_EQ(read_file(page_path()), expected_page());
+  EXPECT_EQ(read_bytes(page_path()), native_line_ends(expected_page()));
 }
 
 struct MissingCase {
   const char* name;
   const char* file;         // "index.html" or "scripts.js"
   std::string remove;       // text taken out of that file; empty: the file itself
-  std::string output;       // what the run prints; DIR stands for the folder
+  std::string output;       // what the run prints; "DIR/" stands for the folder and a separator
   std::vector<int> counts;  // option line, controls, call, script block afterwards
 };
 
@@ -480,18 +507,19 @@ class InstallMissingTest : public InstallRunTest, public ::testing::WithParamInt
 TEST_P(InstallMissingTest, ReportsTheStepAndLeavesThatFileAsItWas) {
   const MissingCase& c = GetParam();
   const fs::path target = dir_ / c.file;
-  std::string edited = read_file(target);
+  std::string edited = read_bytes(target);
   if (c.remove.empty()) {
     fs::remove(target);
   } else {
     replace_once(edited, c.remove, "");
-    write_file(target, edited);
+    write_bytes(target, edited);
   }
   std::string output = c.output;
-  for (std::size_t at; (at = output.find("DIR")) != std::string::npos;) output.replace(at, 3, dir_.string());
+  const std::string dir = (dir_ / "").string();  // with the platform's separator at the end
+  for (std::size_t at; (at = output.find("DIR/")) != std::string::npos;) output.replace(at, 4, dir);
   EXPECT_EQ(install(), output);
-  const std::string page = fs::exists(page_path()) ? read_file(page_path()) : "";
-  const std::string script = fs::exists(script_path()) ? read_file(script_path()) : "";
+  const std::string page = fs::exists(page_path()) ? read_text(page_path()) : "";
+  const std::string script = fs::exists(script_path()) ? read_text(script_path()) : "";
   EXPECT_EQ((std::vector<int>{count_of(page, "KEX Drovik</option>"), count_of(page, "drovik_style_container"),
                               count_of(script, "\ntoggleDrovikOptions();\n"),
                               count_of(script, "function toggleDrovikOptions(")}),
@@ -502,7 +530,7 @@ TEST_P(InstallMissingTest, ReportsTheStepAndLeavesThatFileAsItWas) {
   if (c.remove.empty())
     EXPECT_FALSE(fs::exists(target));
   else
-    EXPECT_EQ(read_file(target), edited);
+    EXPECT_EQ(read_bytes(target), edited);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -545,8 +573,8 @@ TEST_F(InstallRunTest, DiskFullAtAnyPointLeavesEachFileWholeOrAsItWas) {
     SCOPED_TRACE(std::to_string(pages) + " pages");
     drovik::testing::SmallDisk disk(pages * page_size);
     if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-    write_file(disk.path() / "index.html", page_);
-    write_file(disk.path() / "scripts.js", script_);
+    write_bytes(disk.path() / "index.html", page_);
+    write_bytes(disk.path() / "scripts.js", script_);
     DiskTextFiles files;
     std::ostringstream out;
     const InstallOutcome outcome = run_install(disk.path(), files, out);
@@ -564,8 +592,8 @@ TEST_F(InstallRunTest, DiskFullAtAnyPointLeavesEachFileWholeOrAsItWas) {
 TEST_F(InstallRunTest, FileSizeLimitAtAnyPointLeavesEachFileWholeOrAsItWas) {
   for (std::size_t limit = 0; limit <= expected_page().size() + 128; limit += 256) {
     SCOPED_TRACE("files limited to " + std::to_string(limit) + " bytes");
-    write_file(page_path(), page_);
-    write_file(script_path(), script_);
+    write_bytes(page_path(), page_);
+    write_bytes(script_path(), script_);
     const auto child = drovik::testing::run_with_file_size_limit(limit, [&](std::string& report) {
       DiskTextFiles files;
       std::ostringstream out;
@@ -583,62 +611,69 @@ TEST_F(InstallRunTest, FileSizeLimitAtAnyPointLeavesEachFileWholeOrAsItWas) {
 }
 #endif  // _WIN32
 
+// The form's folder and files in the in-memory file system, joined as the
+// install run joins them.
+const fs::path kMemoryBase = fs::path("/b");
+const fs::path kMemoryPage = kMemoryBase / "index.html";
+const fs::path kMemoryScript = kMemoryBase / "scripts.js";
+
 // The disk fills up right after the first write of each file: each file is
 // written once, so both come out complete.
 TEST(InstallRunMemory, DiskFullAfterOneWriteOfEachFileLeavesNoFileHalfInstalled) {
   MemoryTextFiles files;
   const std::string page = "<option value=\"Tremmel\">Tremmel</option> \n" + std::string(kLumaraInputAnchor) + "\n</div>\n";
   const std::string script = "toggleTesselOptions();\nlumaraNumberInput.value = \"\";\n}\n});\n}\n";
-  files.put("/b/index.html", page);
-  files.put("/b/scripts.js", script);
-  files.fail_writes("/b/index.html", "No space left on device", 1);
-  files.fail_writes("/b/scripts.js", "No space left on device", 1);
+  files.put(kMemoryPage, page);
+  files.put(kMemoryScript, script);
+  files.fail_writes(kMemoryPage, "No space left on device", 1);
+  files.fail_writes(kMemoryScript, "No space left on device", 1);
   std::ostringstream out;
-  const InstallOutcome outcome = run_install("/b", files, out);
+  const InstallOutcome outcome = run_install(kMemoryBase, files, out);
   EXPECT_EQ(out.str(), "");
   EXPECT_TRUE(outcome.complete());
-  EXPECT_EQ(files.get("/b/index.html"), "<option value=\"Tremmel\">Tremmel</option> " + code1() +
-                                            std::string(kLumaraInputAnchor) + "\n</div>\n" + code2() + "</div>\n");
-  EXPECT_EQ(files.get("/b/scripts.js"),
-            "toggleTesselOptions();" + code3() + "lumaraNumberInput.value = \"\";\n}\n});\n}\n" + code4() +
-                "}\n});\n}\n");
+  EXPECT_EQ(files.get(kMemoryPage),
+            native_line_ends("<option value=\"Tremmel\">Tremmel</option> " + code1() + std::string(kLumaraInputAnchor) +
+                             "\n</div>\n" + code2() + "</div>\n"));
+  EXPECT_EQ(files.get(kMemoryScript),
+            native_line_ends("toggleTesselOptions();" + code3() + "lumaraNumberInput.value = \"\";\n}\n});\n}\n" +
+                             code4() + "}\n});\n}\n"));
 }
 
 TEST(InstallRunMemory, UnwritablePageIsReportedTwiceAndKeptWhileTheScriptIsPatched) {
   MemoryTextFiles files;
   const std::string page = "<option value=\"Tremmel\">Tremmel</option> \n" + std::string(kLumaraInputAnchor) + "\n</div>\n";
   const std::string script = "toggleTesselOptions();\nlumaraNumberInput.value = \"\";\n}\n});\n}\n";
-  files.put("/b/index.html", page);
-  files.put("/b/scripts.js", script);
-  files.fail_writes("/b/index.html", "Permission denied");
+  files.put(kMemoryPage, page);
+  files.put(kMemoryScript, script);
+  files.fail_writes(kMemoryPage, "Permission denied");
   std::ostringstream out;
-  const InstallOutcome outcome = run_install("/b", files, out);
+  const InstallOutcome outcome = run_install(kMemoryBase, files, out);
   EXPECT_EQ(out.str(),
-            "An error occurred: cannot write '/b/index.html': Permission denied\n"
-            "An error occurred: cannot write '/b/index.html': Permission denied\n");
+            "An error occurred: cannot write '" + kMemoryPage.string() + "': Permission denied\n"
+            "An error occurred: cannot write '" + kMemoryPage.string() + "': Permission denied\n");
   EXPECT_EQ(outcome.page, FileOutcome::kNotInstalled);
   EXPECT_EQ(outcome.script, FileOutcome::kInstalled);
-  EXPECT_EQ(files.get("/b/index.html"), page);
-  EXPECT_EQ(files.get("/b/scripts.js"),
-            "toggleTesselOptions();" + code3() + "lumaraNumberInput.value = \"\";\n}\n});\n}\n" + code4() +
-                "}\n});\n}\n");
+  EXPECT_EQ(files.get(kMemoryPage), page);
+  EXPECT_EQ(files.get(kMemoryScript),
+            native_line_ends("toggleTesselOptions();" + code3() + "lumaraNumberInput.value = \"\";\n}\n});\n}\n" +
+                             code4() + "}\n});\n}\n"));
 }
 
 TEST(InstallRunMemory, PageThatIsNotUtf8IsLeftAsItWas) {
   MemoryTextFiles files;
   const std::string page = "<option value=\"Tremmel\">Tremmel</option> \n\x93\n";
-  files.put("/b/index.html", page);
-  files.put("/b/scripts.js", "");
+  files.put(kMemoryPage, page);
+  files.put(kMemoryScript, "");
   std::ostringstream out;
-  run_install("/b", files, out);
+  run_install(kMemoryBase, files, out);
   EXPECT_EQ(out.str(),
-            "An error occurred: cannot decode '/b/index.html' as UTF-8: invalid byte at offset 42\n"
-            "An error occurred: cannot decode '/b/index.html' as UTF-8: invalid byte at offset 42\n"
+            "An error occurred: cannot decode '" + kMemoryPage.string() + "' as UTF-8: invalid byte at offset 42\n"
+            "An error occurred: cannot decode '" + kMemoryPage.string() + "' as UTF-8: invalid byte at offset 42\n"
             "Target line 'toggleTesselOptions();' not found in file. Code not added.\n"
             "Target line 'lumaraNumberInput.value = \"\";' not found in file. Code not added.\n");
-  EXPECT_EQ(files.get("/b/index.html"), page);
-  EXPECT_EQ(files.writes("/b/index.html"), 0);
-  EXPECT_EQ(files.writes("/b/scripts.js"), 0);
+  EXPECT_EQ(files.get(kMemoryPage), page);
+  EXPECT_EQ(files.writes(kMemoryPage), 0);
+  EXPECT_EQ(files.writes(kMemoryScript), 0);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // orbisk-sim install, end to end: the installer plug-in loaded with a copy
 // of the host's form as its bundle folder.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "orbisk/value.h"
+#include "support/portable.h"
 #include "support/run_command.h"
 
 namespace drovik::testing {
@@ -31,9 +35,8 @@ std::string slurp(const fs::path& p) {
 class OrbiskSimInstall : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("drovik-install-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = make_temp_dir(std::string("drovik-install-") +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-");
     fs::copy(fs::path(ORBISK_TEST_SOURCE_DIR) / "host_sim" / "form", dir_, fs::copy_options::recursive);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -97,11 +100,24 @@ TEST_F(OrbiskSimInstall, TheOutcomeOfTheLoadIsReadableThroughCall) {
 TEST_F(OrbiskSimInstall, NamedValuesAreReadableThroughCall) {
   CommandResult r = run_sim({"--bundle", dir_.string(), "call", "--plugin", "Add_strategy_Drovik", "file_path_js"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\"" + (dir_ / "scripts.js").string() + "\""), std::string::npos) << r.out;
+  // As a JSON text: on Windows its backslashes come doubled.
+  const std::string path = orbisk::to_json_text(orbisk::Value((dir_ / "scripts.js").string()));
+  EXPECT_NE(r.out.find(path), std::string::npos) << r.out;
 }
 
 // Starts `orbisk-sim install DIR` with its output thrown away and kills it
-// with SIGKILL after `delay`. Returns true when it had exited by itself.
+// with SIGKILL (on Windows TerminateProcess, which as unconditionally gives
+// it no chance to clean up) after `delay`. Returns true when it had exited
+// by itself.
+#ifdef _WIN32
+bool install_killed_after(const fs::path& dir, const fs::path& data_dir, std::chrono::microseconds delay) {
+  // run_command_until ends the program once its output holds the text given
+  // or the time is up; a NUL never shows in it.
+  const StoppedResult r = run_command_until(ORBISK_TEST_SIM, {"--data-dir", data_dir.string(), "install", dir.string()},
+                                            {}, std::string(1, '\0'), std::chrono::duration<double>(delay).count());
+  return !r.stopped;
+}
+#else
 bool install_killed_after(const fs::path& dir, const fs::path& data_dir, std::chrono::microseconds delay) {
   const std::string sim = ORBISK_TEST_SIM, data = data_dir.string(), folder = dir.string();
   const pid_t pid = ::fork();
@@ -120,6 +136,7 @@ bool install_killed_after(const fs::path& dir, const fs::path& data_dir, std::ch
   ::waitpid(pid, nullptr, 0);
   return false;
 }
+#endif  // _WIN32
 
 // kill -9 at random moments of an install: each file comes out either as it
 // was or with all of its insertions, and the next install completes the job.

@@ -1,7 +1,9 @@
 // orbisk-sim live, and a live run through orbisk-sim call, end to end: what
 // a user types, what comes back, and what the run leaves in the data folder.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -419,6 +421,7 @@ TEST_F(OrbiskSimLive, TheTraceShowsTheOperationThatFailedWithItsError) {
   EXPECT_EQ(lines.back(), R"({"op":"spin_wheel","args":[],"error":"host error: wheel script exhausted"})");
 }
 
+#ifndef _WIN32  // /dev/full and tmpfs, as Linux has them
 TEST_F(OrbiskSimLive, ATraceThatCannotBeWrittenEndsTheRunWithAClearError) {
   CommandResult r = sim({"--trace", "/dev/full", "live"});
   EXPECT_EQ(r.status, 1);
@@ -448,6 +451,7 @@ TEST_F(OrbiskSimLive, ATraceOnAFullDiskIsReportedAndEndsWithWholeLines) {
   EXPECT_EQ(text.back(), '\n');
   for (const std::string& line : lines_of(text)) EXPECT_NO_THROW(orbisk::from_json_text(line)) << line;
 }
+#endif  // _WIN32
 
 // A custom run whose first dozen is unset clicks on dozen -1: the table
 // takes it as a click beside it, the trace shows it, and the run goes on

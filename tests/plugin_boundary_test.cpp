@@ -1,6 +1,13 @@
 // The C boundary: loading by name, refused loads, and a host's own failure
 // passing through a plug-in unchanged.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
+
+#include <filesystem>
+#include <string>
 
 #include <cstddef>
 #include <cstring>
@@ -16,6 +23,60 @@ namespace drovik::testing {
 namespace {
 
 using orbisk::Value;
+
+// A plug-in's library opened by hand, without the SDK's loader, so that a
+// test can call its entry symbol with a host table of its own making.
+class RawLibrary {
+ public:
+  explicit RawLibrary(const std::filesystem::path& path) {
+#ifdef _WIN32
+    handle_ = ::LoadLibraryW(path.wstring().c_str());
+    if (!handle_) why_ = "LoadLibrary failed with error " + std::to_string(::GetLastError());
+#else
+    handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) why_ = ::dlerror();
+#endif
+  }
+  ~RawLibrary() {
+#ifdef _WIN32
+    if (handle_) ::FreeLibrary(handle_);
+#else
+    if (handle_) ::dlclose(handle_);
+#endif
+  }
+  RawLibrary(const RawLibrary&) = delete;
+  RawLibrary& operator=(const RawLibrary&) = delete;
+
+  bool opened() const { return handle_ != nullptr; }
+  // Why the library could not be opened.
+  const std::string& why_not() const { return why_; }
+  // The address of the exported symbol `name`, or null.
+  void* symbol(const char* name) const {
+#ifdef _WIN32
+    return reinterpret_cast<void*>(::GetProcAddress(handle_, name));
+#else
+    return ::dlsym(handle_, name);
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HMODULE handle_ = nullptr;
+#else
+  void* handle_ = nullptr;
+#endif
+  std::string why_;
+};
+
+// The file the strategy plug-in has in the build tree: libDrovik.so, or
+// Drovik.dll on Windows.
+std::filesystem::path drovik_library() {
+#ifdef _WIN32
+  return std::filesystem::path(ORBISK_TEST_PLUGIN_DIR) / "Drovik.dll";
+#else
+  return std::filesystem::path(ORBISK_TEST_PLUGIN_DIR) / "libDrovik.so";
+#endif
+}
 
 TEST(PluginLoad, MissingModuleRefusesTheLoadNamingIt) {
   struct Case {
@@ -62,15 +123,22 @@ TEST(PluginLoad, UnknownNameSaysWhereItLooked) {
     FAIL();
   } catch (const orbisk::Error& e) {
     EXPECT_EQ(e.kind(), orbisk::ErrorKind::kFile);
-    EXPECT_NE(std::string(e.what()).find("libNoSuchPlugin.so"), std::string::npos);
-    EXPECT_NE(std::string(e.what()).find("NoSuchPlugin.so"), std::string::npos);
+#ifdef _WIN32
+    const char* const names[] = {"NoSuchPlugin.dll"};
+#else
+    const char* const names[] = {"libNoSuchPlugin.so", "NoSuchPlugin.so"};
+#endif
+    for (const char* name : names)
+      EXPECT_NE(std::string(e.what()).find((std::filesystem::path(ORBISK_TEST_PLUGIN_DIR) / name).string()),
+                std::string::npos)
+          << e.what();
   }
 }
 
 TEST(PluginLoad, RefusesAnotherSdkVersion) {
-  void* lib = dlopen(ORBISK_TEST_PLUGIN_DIR "/libDrovik.so", RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto load = reinterpret_cast<orbisk_plugin_load_fn>(dlsym(lib, ORBISK_PLUGIN_ENTRY));
+  RawLibrary lib(drovik_library());
+  ASSERT_TRUE(lib.opened()) << lib.why_not();
+  auto load = reinterpret_cast<orbisk_plugin_load_fn>(lib.symbol(ORBISK_PLUGIN_ENTRY));
   ASSERT_NE(load, nullptr);
   orbisk_host host{};
   host.sdk_version = ORBISK_SDK_VERSION + 1;
@@ -82,7 +150,6 @@ TEST(PluginLoad, RefusesAnotherSdkVersion) {
   EXPECT_EQ(reply.error_kind(), ORBISK_ERROR_HOST);
   EXPECT_EQ(reply.error_message(), "SDK version mismatch: the host speaks version 2, this plug-in version 1");
   EXPECT_EQ(plugin.call, nullptr);
-  dlclose(lib);
 }
 
 // A host built before orbisk_host.plugin_size has a plug-in table of

@@ -14,14 +14,16 @@ struct CommandResult {
 
 // Runs `program` with `args`, standard input empty, and returns its exit
 // status and everything it wrote. `env` entries ("NAME=value") are added to
-// the environment; "NAME=" with nothing after it removes NAME.
+// the environment; "NAME=" with nothing after it removes NAME. On Windows
+// the output is read as text, as the C runtime's text mode reads it: each
+// CR LF comes back as LF.
 CommandResult run_command(const std::string& program, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {});
 
 // run_command for a program that does not end by itself (a server): once
 // `until` appears in what it wrote, or `seconds` have passed, it is sent
-// SIGTERM and the rest of its output is read. `stopped` says whether it
-// was still running then.
+// SIGTERM (on Windows, terminated) and the rest of its output is read.
+// `stopped` says whether it was still running then.
 struct StoppedResult : CommandResult {
   bool stopped = false;
 };
