@@ -155,9 +155,9 @@ TEST(PluginLoad, RefusesAnotherSdkVersion) {
 // A host built before orbisk_host.plugin_size has a plug-in table of
 // version 1's size: the plug-in loads and writes nothing beyond it.
 TEST(PluginLoad, AHostOfVersionOneSizeGetsNoMemberItsTableLacks) {
-  void* lib = dlopen(ORBISK_TEST_PLUGIN_DIR "/libDrovik.so", RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto load = reinterpret_cast<orbisk_plugin_load_fn>(dlsym(lib, ORBISK_PLUGIN_ENTRY));
+  RawLibrary lib(drovik_library());
+  ASSERT_TRUE(lib.opened()) << lib.why_not();
+  auto load = reinterpret_cast<orbisk_plugin_load_fn>(lib.symbol(ORBISK_PLUGIN_ENTRY));
   ASSERT_NE(load, nullptr);
   for (bool knows_plugin_size : {false, true}) {
     orbisk_host host{};
@@ -181,7 +181,6 @@ TEST(PluginLoad, AHostOfVersionOneSizeGetsNoMemberItsTableLacks) {
     }
     plugin->unload(plugin->state);
   }
-  dlclose(lib);
 }
 
 TEST(PluginCall, HostFailureReachesTheHostWithItsTypeAndMessage) {
