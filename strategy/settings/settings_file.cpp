@@ -143,9 +143,10 @@ std::string read_whole_file(const fs::path& path) {
 
 #endif  // _WIN32
 
-// How much of a long line a JSON error shows before and after its column.
+// How much of a long line a JSON error shows: a window this wide, with
+// up to kShownBefore characters before the column.
+constexpr std::size_t kShownWidth = 80;
 constexpr std::size_t kShownBefore = 60;
-constexpr std::size_t kShownAfter = 20;
 
 // "PATH:LINE:COLUMN: REASON", then the offending line and a caret under
 // the column. `offset` is the 0-based index of the character at fault (the
@@ -161,10 +162,15 @@ orbisk::Error json_error(const fs::path& path, const std::string& text, std::siz
   std::size_t line_end = text.find('\n', line_start);
   if (line_end == std::string::npos) line_end = text.size();
   if (line_end > line_start && text[line_end - 1] == '\r') --line_end;
-  // A long line (a whole file on one line) is shown as a window around the
-  // column, marked "..." where it is cut.
-  const std::size_t from = offset - line_start > kShownBefore ? offset - kShownBefore : line_start;
-  const std::size_t to = std::max(offset, std::min(line_end, offset + kShownAfter));
+  // A long line (a whole file on one line) is shown as a window of it
+  // around the column, marked "..." where it is cut.
+  std::size_t from = line_start, to = line_end;
+  if (to - from > kShownWidth) {
+    const std::size_t at = std::min(offset, line_end);
+    if (at - from > kShownBefore) from = at - kShownBefore;
+    to = std::min(line_end, from + kShownWidth);
+    from = to - kShownWidth;
+  }
   std::string shown = (from > line_start ? "..." : "") + text.substr(from, to - from) + (to < line_end ? "..." : "");
   std::replace(shown.begin(), shown.end(), '\0', ' ');  // a NUL would cut the message short on a terminal
   const std::size_t caret = offset - from + (from > line_start ? 3 : 0);

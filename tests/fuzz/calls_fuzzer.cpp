@@ -397,6 +397,14 @@ __int128 whole_base_of(const Value& v) {
 }
 
 // Whether the stake of `level` for a whole base unit leaves 64 bits.
+// True when a real base unit's amounts at `level` lie near or beyond the
+// largest double (or the base unit is not a number): the library may then
+// refuse them as not finite.
+bool amount_near_overflow(const Value& base, int level) {
+  if (is_whole_base(base)) return false;
+  return !std::isfinite(std::ldexp(1.0, level) * std::fabs(real_of(base)) * (30.0 + level));
+}
+
 bool stake_overflows(const Value& base, int level) {
   if (!is_whole_base(base)) return false;
   __int128 stake = (static_cast<__int128>(1) << level) * (5 + level) * whole_base_of(base);
@@ -447,11 +455,10 @@ void check_level_amount(const std::string& name, const std::vector<Value>& a, co
   const double b = real_of(a[0]);
   const double scale = std::ldexp(1.0, L) * std::fabs(b) * (30.0 + L);
   const double want = stake ? std::ldexp(1.0, L) * (5 + L) * b : std::ldexp(1.0, L - 1) * b * (41 - 2 * L);
-  if (!std::isfinite(scale)) {
-    // A non-finite real crosses the boundary as null.
-    require(r.is_null() || r.is_number_float(), name + " of a huge amount gave " + orbisk::describe(r));
-    return;
-  }
+  // An amount that is not finite is refused, never given.
+  require(r.is_number_float() ? std::isfinite(r.get<double>()) : !r.is_null(),
+          name + " gave an amount that is not finite: " + orbisk::describe(r));
+  if (!std::isfinite(scale)) return;
   require(r.is_number_float() || (stake && r.is_number_integer()), name + " gave " + orbisk::describe(r));
   if (!stake) require(r.is_number_float(), "profit_per_level must give a real");
   require(std::fabs(r.get<double>() - want) <= scale * 1e-12 + 1e-320, name + " = " + orbisk::describe(r) + ", not about " +
@@ -465,14 +472,13 @@ void check_nearest_level(const std::vector<Value>& a, const Value& r) {
   require(r.is_number_integer() && r.get<std::int64_t>() >= 1 && r.get<std::int64_t>() <= 12,
           "nearest_level gave " + orbisk::describe(r));
   // The first level whose profit reaches diff, else the highest, 12: the
-  // profits as profit_per_level itself gives them.
+  // profits as profit_per_level itself gives them (all finite, as a profit
+  // that is not finite fails both calls).
   const double diff = real_of(a[1]);
   const std::int64_t level = r.get<std::int64_t>();
-  // A profit that is not finite crosses the boundary as null: 0 for
-  // "does not reach", 1 for "reaches", 2 for "cannot tell".
   auto reaches = [&](std::int64_t l) {
     Value p = call_plugin("profit_per_level", Value::array({a[0], l}));
-    return p.is_null() ? 2 : p.get<double>() >= diff ? 1 : 0;
+    return p.get<double>() >= diff ? 1 : 0;
   };
   const std::string call = "nearest_level" + orbisk::describe(Value(a)) + " = " + std::to_string(level);
   for (std::int64_t l = 1; l < level; ++l) require(reaches(l) != 1, call + " passed a level that reaches diff");
@@ -747,7 +753,8 @@ void run_one(const std::uint8_t* data, std::size_t size) {
       // A type error for an argument that is not a number; an invalid-value
       // error when the search reaches a stake beyond 64 bits.
       const bool numbers = is_number(a[0]) && is_number(a[1]);
-      require(numbers ? e.kind() == ErrorKind::kInvalidValue && stake_overflows(a[0], 12)
+      require(numbers ? e.kind() == ErrorKind::kInvalidValue &&
+                            (stake_overflows(a[0], 12) || amount_near_overflow(a[0], 12) || std::isnan(real_of(a[1])))
                       : e.kind() == ErrorKind::kType,
               "nearest_level failed with " + e.to_string());
       return;
@@ -764,7 +771,8 @@ void run_one(const std::uint8_t* data, std::size_t size) {
     const __int128 l = level_of(level);
     const bool refused = c.name == "generate_sequence"
                              ? l > 56
-                             : l < 1 || l > 57 || stake_overflows(a[0], static_cast<int>(l));
+                             : l < 1 || l > 57 || stake_overflows(a[0], static_cast<int>(l)) ||
+                                   amount_near_overflow(a[0], static_cast<int>(l));
     require(refused, c.name + " refused a level it can compute: " + e.to_string());
     return;
   }

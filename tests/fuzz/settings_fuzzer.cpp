@@ -193,8 +193,11 @@ void check_json_error(const orbisk::Error& e, const std::string& text) {
   require(column >= 1 && *end == ':', "JSON error without a column: " + m);
   std::size_t caret_start = m.rfind('\n');
   require(caret_start != std::string::npos, "JSON error without its caret line: " + m);
-  require(m.substr(caret_start + 1) == std::string(static_cast<std::size_t>(column - 1), ' ') + "^",
-          "caret not under column " + std::to_string(column) + ": " + m);
+  const std::string caret_line = m.substr(caret_start + 1);
+  require(!caret_line.empty() && caret_line.back() == '^' &&
+              caret_line.find_first_not_of(' ') == caret_line.size() - 1,
+          "JSON error whose caret line is not spaces and a caret: " + m);
+  const std::size_t caret = caret_line.size() - 1;
   std::size_t shown_start = m.rfind('\n', caret_start - 1);
   require(shown_start != std::string::npos, "JSON error without the line shown: " + m);
   std::string shown = m.substr(shown_start + 1, caret_start - shown_start - 1);
@@ -209,7 +212,28 @@ void check_json_error(const orbisk::Error& e, const std::string& text) {
   // The column counts a CR that ends the line; the line shown leaves it out.
   require(static_cast<std::size_t>(column) <= actual.size() + 1, "JSON error column beyond its line");
   if (!actual.empty() && actual.back() == '\r') actual.pop_back();
-  require(shown == actual, "JSON error shows another line than line " + std::to_string(line));
+  if (actual.size() <= 80) {
+    // A short line is shown whole, the caret under its column.
+    require(shown == actual, "JSON error shows another line than line " + std::to_string(line));
+    require(caret == static_cast<std::size_t>(column - 1), "caret not under column " + std::to_string(column) + ": " + m);
+    return;
+  }
+  // A long line is shown as a window around the column, "..." where cut.
+  require(shown.size() <= 90, "JSON error shows too much of a long line: " + m);
+  // shown = [...]PART[...]: a "..." before exactly when PART does not start
+  // the line, after exactly when it does not end it, and the caret under
+  // the column's character.
+  bool fits = false;
+  for (std::size_t before : {0, 3})
+    for (std::size_t after : {0, 3}) {
+      if (fits || shown.size() < before + after || caret < before) continue;
+      const std::size_t from = static_cast<std::size_t>(column - 1) + before - caret;
+      const std::size_t length = shown.size() - before - after;
+      if (from > actual.size() || from + length > actual.size()) continue;
+      fits = (before == 3) == (from > 0) && (after == 3) == (from + length < actual.size()) &&
+             shown == std::string(before ? "..." : "") + actual.substr(from, length) + (after ? "..." : "");
+    }
+  require(fits, "JSON error's window is not the part of line " + std::to_string(line) + " under its caret: " + m);
 }
 
 void check_record(const Value& data, const Value& record) {
