@@ -296,6 +296,9 @@ std::vector<std::string> take_host_options(const std::vector<std::string>& args,
 int real_main(int argc, char** argv) {
   CLI::App app{kDescription, kProgram};
   app.formatter(make_help_formatter());
+  // A "/folder" argument is a path, on Windows too (set before the commands,
+  // which take it over).
+  app.allow_windows_style_options(false);
   app.set_help_flag("-h,--help", "Show this help")->group(kHostGroup);
   app.set_version_flag("--version", std::string(kProgram) + " " + ORBISK_SIM_VERSION,
                        "Show the program's version")

@@ -23,6 +23,8 @@ windows_expect(simulator "\"yes\"" --wheel 1,14,5,34 --limits 1000,1000,1000,100
                call Drovik_Simulator 1 100 50 100)
 windows_expect(percentage "100\\.0" call Drovik_Percentage 1 100 0 100 false)
 windows_expect(exact "22\\.742056672653" exact 1 100 50 100)
+# A folder written with a slash is a folder, not a Windows-style option.
+windows_expect(slash_path "DIR: Directory does not exist: /nonexistent-folder" install /nonexistent-folder)
 
 # The scripted checks that look at the files a command leaves.
 foreach(check live install)
