@@ -32,7 +32,7 @@ TEST(Dozens, GetNumbersByNumericEquality) {
 }
 
 TEST(Dozens, RandomizeNumbersChecksRangeBeforeDifference) {
-  testing::FakeHost host;
+  test::FakeHost host;
   struct Case {
     Value first, second;
     const char* message;
@@ -55,7 +55,7 @@ TEST(Dozens, RandomizeNumbersChecksRangeBeforeDifference) {
 }
 
 TEST(Dozens, RandomizeNumbersGivesBothDozensOnce) {
-  testing::FakeHost host;
+  test::FakeHost host;
   for (auto [a, b] : {std::pair{1, 3}, std::pair{3, 1}}) {
     std::vector<int> got = randomize_numbers(a, b, host).get<std::vector<int>>();
     std::sort(got.begin(), got.end());
@@ -70,7 +70,7 @@ TEST(Dozens, RandomizeNumbersIsUniformOverPositions) {
   // Every number at every position: binomial(N, 1/24) counts. A bound of
   // 6.1 standard deviations per cell keeps the chance of a false failure
   // over all 576 cells below one in a million.
-  testing::FakeHost host;
+  test::FakeHost host;
   const int kRuns = 100000;
   std::vector<std::vector<int>> count(24, std::vector<int>(25, 0));
   for (int r = 0; r < kRuns; ++r) {
@@ -84,7 +84,7 @@ TEST(Dozens, RandomizeNumbersIsUniformOverPositions) {
 }
 
 TEST(Dozens, DrawTwoDozensCoversTheSixOrderedPairsEvenly) {
-  testing::FakeHost host;
+  test::FakeHost host;
   std::map<std::pair<int, int>, int> seen;
   const int kRuns = 60000;
   for (int i = 0; i < kRuns; ++i) ++seen[draw_two_dozens(host)];
@@ -194,7 +194,7 @@ TEST(Progression, ResultsThatAreNotFiniteFailNamingTheInputs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
-    testing::expect_error(c.fn, orbisk::ErrorKind::kInvalidValue, c.message);
+    test::expect_error(c.fn, orbisk::ErrorKind::kInvalidValue, c.message);
   }
   // Amounts that stay finite are results as before, the largest ones too.
   EXPECT_EQ(bet_amount_per_level(Number(1e307), 1).real(), 1.2e308);
@@ -213,7 +213,7 @@ TEST(Progression, LevelsMustBeWholeNumbers) {
     EXPECT_STREQ(e.what(), "level must be a whole number, not number 2.0");
   }
   EXPECT_THROW(level_from_value(Value("2"), "level"), orbisk::Error);
-  testing::expect_error([] { level_from_value(Value(), "level"); }, orbisk::ErrorKind::kType,
+  test::expect_error([] { level_from_value(Value(), "level"); }, orbisk::ErrorKind::kType,
                         "level must be a whole number, not null");
 }
 

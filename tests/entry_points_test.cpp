@@ -5,7 +5,7 @@
 #include "orbisk/error.h"
 #include "support/test_host.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 namespace {
 
 using orbisk::Value;
@@ -108,4 +108,4 @@ TEST_F(EntryPointsTest, RegistersTheEntryPointsInTableOrder) {
 }
 
 }  // namespace
-}  // namespace drovik::testing
+}  // namespace drovik::test

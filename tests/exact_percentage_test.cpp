@@ -22,7 +22,7 @@ namespace drovik {
 namespace {
 
 using orbisk::Value;
-using testing::FakeHost;
+using test::FakeHost;
 
 std::unique_ptr<SimParams> params(double base, double balance, double goal, double max_loss) {
   auto p = std::make_unique<SimParams>();

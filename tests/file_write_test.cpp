@@ -56,7 +56,7 @@ std::string file_error_of(F&& write) {
 
 class FileWriteTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = drovik::testing::make_temp_dir("file-write-"); }
+  void SetUp() override { dir_ = drovik::test::make_temp_dir("file-write-"); }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
 };
@@ -183,7 +183,7 @@ TEST_F(FileWriteTest, ALoopOfLinksIsReported) {
 // A full disk for real: the new content does not fit beside the old one.
 TEST(FileWriteFullDisk, LeavesTheTargetAsItWasAndNoTemporary) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  drovik::testing::SmallDisk disk(4 * page);
+  drovik::test::SmallDisk disk(4 * page);
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
   const fs::path target = disk.path() / "index.html";
   const std::string old(2 * page, 'o');
@@ -198,7 +198,7 @@ TEST(FileWriteFullDisk, LeavesTheTargetAsItWasAndNoTemporary) {
 
 TEST(FileWriteFullDisk, AnAppendThatDoesNotFitIsRolledBack) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  drovik::testing::SmallDisk disk(2 * page);
+  drovik::test::SmallDisk disk(2 * page);
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
   const fs::path history = disk.path() / "history.jsonl";
   append_record(history, "{\"run\":1}");
@@ -216,7 +216,7 @@ TEST_F(FileWriteTest, AFileSizeLimitFailsTheWriteAndTheAppendCleanly) {
   const fs::path target = dir_ / "scripts.js", history = dir_ / "balances.jsonl";
   put_file(target, "old");
   put_file(history, "[1]\n[2]\n");
-  const auto child = drovik::testing::run_with_file_size_limit(1000, [&](std::string& report) {
+  const auto child = drovik::test::run_with_file_size_limit(1000, [&](std::string& report) {
     report += file_error_of([&] { write_file_atomically(target, std::string(5000, 'n')); }) + "\n";
     report += file_error_of([&] { append_record(history, std::string(5000, '3')); }) + "\n";
     append_record(history, "[4]");
@@ -251,7 +251,7 @@ TEST_F(FileWriteTest, WritersInParallelProcessesNeverCollide) {
   const fs::path target = dir_ / "chart.svg";
   write_file_atomically(target, content_of(0, 0));
   constexpr int kWriters = 4, kRounds = 60;
-  const int failed = drovik::testing::run_in_processes(kWriters + 1, [&](int i) {
+  const int failed = drovik::test::run_in_processes(kWriters + 1, [&](int i) {
     if (i == kWriters) {  // the reader
       for (int n = 0; n < 2000; ++n)
         if (!is_whole_content(read_file(target))) return 1;
@@ -269,7 +269,7 @@ TEST_F(FileWriteTest, WritersInParallelProcessesNeverCollide) {
 TEST_F(FileWriteTest, AppendersInParallelProcessesAddWholeLines) {
   const fs::path history = dir_ / "history.jsonl";
   constexpr int kAppenders = 4, kRecords = 60;
-  const int failed = drovik::testing::run_in_processes(kAppenders, [&](int i) {
+  const int failed = drovik::test::run_in_processes(kAppenders, [&](int i) {
     for (int r = 0; r < kRecords; ++r) {
       std::string line = content_of(i, r);
       std::replace(line.begin(), line.end(), '\n', ' ');

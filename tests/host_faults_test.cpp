@@ -31,8 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using orbisk::Value;
-using testing::FakeHost;
-using testing::HostFault;
+using test::FakeHost;
+using test::HostFault;
 using Lines = std::vector<std::string>;
 
 // Runs `call`, which must fail with the host's own exception type E
@@ -72,17 +72,17 @@ class LiveRunFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* old = std::getenv("APPDATA")) old_appdata_ = old;
-    dir_ = testing::make_temp_dir("drovik_faults_");
-    testing::set_env("APPDATA", dir_.string().c_str());
-    testing::unset_env("DROVIK_FROM_ADDR");
+    dir_ = test::make_temp_dir("drovik_faults_");
+    test::set_env("APPDATA", dir_.string().c_str());
+    test::unset_env("DROVIK_FROM_ADDR");
     file_ = dir_ / "Quillfen_Roulette" / "form_data.txt";
     fs::create_directories(file_.parent_path());
   }
   void TearDown() override {
     if (old_appdata_) {
-      testing::set_env("APPDATA", old_appdata_->c_str());
+      test::set_env("APPDATA", old_appdata_->c_str());
     } else {
-      testing::unset_env("APPDATA");
+      test::unset_env("APPDATA");
     }
     fs::remove_all(dir_);
   }
@@ -292,7 +292,7 @@ TEST(OptimalBaseUnitFaultTest, FailingCandidatesLeaveOnlyTheWaitingMessage) {
 // A TestHost that also answers the table operations of a live run, never
 // really sleeps, records the operations it is asked for, and fails the nth
 // call of one of them with its own exception type.
-class TableTestHost : public testing::TestHost {
+class TableTestHost : public test::TestHost {
  public:
   std::vector<std::string> ops;
   std::deque<std::int64_t> results;  // answers of result_check
@@ -324,7 +324,7 @@ class TableTestHost : public testing::TestHost {
 
  private:
   void note(std::string_view op) {
-    if (op == fail_op && --fail_nth == 0) throw testing::TestHostFailure(std::string(op) + " broke");
+    if (op == fail_op && --fail_nth == 0) throw test::TestHostFailure(std::string(op) + " broke");
     ops.emplace_back(op);
   }
 };
@@ -347,7 +347,7 @@ std::vector<std::string> ops_before(const std::vector<std::string>& all, const s
 TEST(PluginBoundaryFaultTest, LiveRunFailureReachesTheHostUnchanged) {
   TableTestHost reference;
   reference.results = {1};
-  auto plugin = testing::load_test_plugin("Drovik", reference);
+  auto plugin = test::load_test_plugin("Drovik", reference);
   EXPECT_EQ(plugin->call("Drovik_Strategy", live_run_args()), Value());
   const std::vector<std::string> full = reference.ops;
   ASSERT_EQ(full.back(), "send_email");
@@ -359,11 +359,11 @@ TEST(PluginBoundaryFaultTest, LiveRunFailureReachesTheHostUnchanged) {
     host.fail_op = op;
     host.fail_nth = std::string(op) == "click_on_number" ? 2 : 1;
     const int nth = host.fail_nth;
-    auto p = testing::load_test_plugin("Drovik", host);
+    auto p = test::load_test_plugin("Drovik", host);
     try {
       p->call("Drovik_Strategy", live_run_args());
       ADD_FAILURE() << "no failure";
-    } catch (const testing::TestHostFailure& e) {
+    } catch (const test::TestHostFailure& e) {
       EXPECT_EQ(std::string(e.what()), std::string(op) + " broke");
       EXPECT_EQ(e.code, 42);
     } catch (const orbisk::Error& e) {
@@ -378,7 +378,7 @@ TEST(PluginBoundaryFaultTest, LiveRunFailureReachesTheHostUnchanged) {
 
 TEST(PluginBoundaryFaultTest, SimulatorFailuresReachTheHostUnchanged) {
   TableTestHost host;
-  auto plugin = testing::load_test_plugin("Drovik", host);
+  auto plugin = test::load_test_plugin("Drovik", host);
   const Value args = Value::array({1, 100, 50, 100});
 
   host.fail_op = "max_bets";
@@ -387,7 +387,7 @@ TEST(PluginBoundaryFaultTest, SimulatorFailuresReachTheHostUnchanged) {
   try {
     plugin->call("Drovik_Simulator", args);
     ADD_FAILURE() << "no failure";
-  } catch (const testing::TestHostFailure& e) {
+  } catch (const test::TestHostFailure& e) {
     EXPECT_STREQ(e.what(), "max_bets broke");
     EXPECT_EQ(e.code, 42);
   }
@@ -398,7 +398,7 @@ TEST(PluginBoundaryFaultTest, SimulatorFailuresReachTheHostUnchanged) {
   try {
     plugin->call("Drovik_Simulator", args);
     ADD_FAILURE() << "no failure";
-  } catch (const testing::TestHostFailure& e) {
+  } catch (const test::TestHostFailure& e) {
     EXPECT_STREQ(e.what(), "wheel script exhausted");
   }
   EXPECT_EQ(host.ops, (std::vector<std::string>{"max_bets", "spin_wheel", "spin_wheel"}));

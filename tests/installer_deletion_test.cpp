@@ -34,7 +34,7 @@ TEST_P(DeletionTest, KeepsTheLinesOutsideTheBlocks) {
   MemoryTextFiles files;
   files.put("f", c.before);
   c.operation(files, "f", c.markers);
-  EXPECT_EQ(files.get("f"), drovik::testing::native_line_ends(c.after));
+  EXPECT_EQ(files.get("f"), drovik::test::native_line_ends(c.after));
   EXPECT_EQ(files.writes("f"), 1);
 }
 

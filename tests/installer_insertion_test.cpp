@@ -59,7 +59,7 @@ TEST_P(InsertionTest, RewritesTheFileAsExpected) {
   const std::string printed = run(files, c);
   if (c.after) {
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(files.get("f.txt"), drovik::testing::native_line_ends(*c.after));
+    EXPECT_EQ(files.get("f.txt"), drovik::test::native_line_ends(*c.after));
     EXPECT_EQ(files.writes("f.txt"), 1);
   } else {
     EXPECT_EQ(printed, "Target line '" + c.anchor + "' not found in file. Code not added.\n");
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A folder of its own under the system's temporary folder, removed at the end.
 class ScratchDir {
  public:
-  ScratchDir() : path_(drovik::testing::make_temp_dir("installer-")) {}
+  ScratchDir() : path_(drovik::test::make_temp_dir("installer-")) {}
   ~ScratchDir() { fs::remove_all(path_); }
   const fs::path& path() const { return path_; }
 
@@ -215,9 +215,9 @@ class ScratchDir {
   fs::path path_;
 };
 
-using drovik::testing::native_line_ends;
-using drovik::testing::read_bytes;
-using drovik::testing::write_bytes;
+using drovik::test::native_line_ends;
+using drovik::test::read_bytes;
+using drovik::test::write_bytes;
 
 TEST(DiskInsertion, ReplacesTheFileKeepingItsPermissionsAndNoTemporary) {
   ScratchDir dir;

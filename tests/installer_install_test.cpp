@@ -25,10 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using drovik::testing::native_line_ends;
-using drovik::testing::read_bytes;
-using drovik::testing::read_text;
-using drovik::testing::write_bytes;
+using drovik::test::native_line_ends;
+using drovik::test::read_bytes;
+using drovik::test::read_text;
+using drovik::test::write_bytes;
 
 const std::string kFormDir = std::string(ORBISK_TEST_SOURCE_DIR) + "/host_sim/form";
 
@@ -314,7 +314,7 @@ TEST(FormTexts, ScriptBlockHasOneNonAsciiCharacterTheEnDash) {
 
 TEST(FormTexts, ScriptBlockParsesWhenClosed) {
   if (!node_runs()) GTEST_SKIP() << kNoNode;
-  const fs::path dir = drovik::testing::make_temp_dir("drovik-code4-");
+  const fs::path dir = drovik::test::make_temp_dir("drovik-code4-");
   const fs::path file = dir / "code4.js";
   write_bytes(file, code4() + "        }\n    });\n}\n");
   EXPECT_TRUE(node_accepts(file));
@@ -346,7 +346,7 @@ TEST(InstallPaths, BundleFolderFirstElseTheInstallersFolder) {
 class InstallRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = drovik::testing::make_temp_dir("install-run-");
+    dir_ = drovik::test::make_temp_dir("install-run-");
     for (const char* name : {"index.html", "scripts.js", "style.css"})
       fs::copy_file(fs::path(kFormDir) / name, dir_ / name);
     page_ = read_bytes(page_path());
@@ -571,7 +571,7 @@ TEST_F(InstallRunTest, DiskFullAtAnyPointLeavesEachFileWholeOrAsItWas) {
   int complete = 0, one_file = 0, neither = 0;
   for (std::size_t pages = 2; pages <= 8; ++pages) {
     SCOPED_TRACE(std::to_string(pages) + " pages");
-    drovik::testing::SmallDisk disk(pages * page_size);
+    drovik::test::SmallDisk disk(pages * page_size);
     if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
     write_bytes(disk.path() / "index.html", page_);
     write_bytes(disk.path() / "scripts.js", script_);
@@ -594,7 +594,7 @@ TEST_F(InstallRunTest, FileSizeLimitAtAnyPointLeavesEachFileWholeOrAsItWas) {
     SCOPED_TRACE("files limited to " + std::to_string(limit) + " bytes");
     write_bytes(page_path(), page_);
     write_bytes(script_path(), script_);
-    const auto child = drovik::testing::run_with_file_size_limit(limit, [&](std::string& report) {
+    const auto child = drovik::test::run_with_file_size_limit(limit, [&](std::string& report) {
       DiskTextFiles files;
       std::ostringstream out;
       const InstallOutcome o = run_install(dir_, files, out);

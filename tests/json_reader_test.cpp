@@ -12,7 +12,7 @@
 namespace orbisk {
 namespace {
 
-using drovik::testing::expect_error;
+using drovik::test::expect_error;
 
 // A random document: maps of up to 60 keys drawn from a small set, so that
 // keys repeat and large maps take the indexed path; lists; and every scalar.

@@ -30,7 +30,7 @@ using orbisk::ErrorKind;
 using orbisk::Value;
 using Lines = std::vector<std::string>;
 
-using testing::expect_error;
+using test::expect_error;
 
 // Sets an environment variable for one test and restores it afterwards.
 class ScopedEnv {
@@ -38,16 +38,16 @@ class ScopedEnv {
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value) {
-      testing::set_env(name, value);
+      test::set_env(name, value);
     } else {
-      testing::unset_env(name);
+      test::unset_env(name);
     }
   }
   ~ScopedEnv() {
     if (old_) {
-      testing::set_env(name_, old_->c_str());
+      test::set_env(name_, old_->c_str());
     } else {
-      testing::unset_env(name_);
+      test::unset_env(name_);
     }
   }
 
@@ -76,7 +76,7 @@ class LiveRunTest : public ::testing::Test {
   }
 
   ScopedEnv from_addr_{"DROVIK_FROM_ADDR", nullptr};
-  testing::FakeHost host_;
+  test::FakeHost host_;
   RunArguments args_{"Demo", "Table 1", "USD", 1, 100, 200, 1000, kex_settings(), "user@example.com", "v2", true};
 };
 
@@ -290,7 +290,7 @@ TEST_F(LiveRunTest, StakesForSeveralBaseUnits) {
   const Case cases[] = {{1, "1", "5", "12"}, {0.1, "0.1", "0.5", "1.2"}, {0.25, "0.25", "1.25", "3.0"},
                         {2.005, "2.0", "10.02", "24.04"}};  // 2.005 and 5 * 2.005 lie below the half
   for (const Case& c : cases) {
-    testing::FakeHost host;
+    test::FakeHost host;
     args_.base_unit = c.base_unit;
     SpinState s = set_up_run(host, args_);
     EXPECT_EQ(orbisk::to_json_text(s.bet_straight_up.to_value()), c.straight_up);
@@ -384,7 +384,7 @@ TEST_F(LiveRunTest, MoneyArgumentsMustBeNumbers) {
       {&RunArguments::base_unit, "1", "base_unit must be a number, not string \"1\""},
   };
   for (const Case& c : cases) {
-    testing::FakeHost host;
+    test::FakeHost host;
     RunArguments args = args_;
     args.*c.field = c.value;
     expect_error([&] { play_live_run(host, args); }, ErrorKind::kType, c.message);
@@ -419,7 +419,7 @@ TEST_F(LiveRunTest, ReadySettingsMustBeAListOfFourWithTwoNumbers) {
       {Value::array({"Drovik Custom", 1, 2, 5}), ErrorKind::kType, "winning_numbers must be a list, not 5"},
   };
   for (const Case& c : cases) {
-    testing::FakeHost host;
+    test::FakeHost host;
     args_.number = c.number;
     expect_error([&] { play_live_run(host, args_); }, c.kind, c.message);
     EXPECT_EQ(host.op_names(), (std::vector<std::string>{"max_bets", "screen_size"})) << c.number;
@@ -431,7 +431,7 @@ TEST_F(LiveRunTest, TableLimitsAndScreenMustHaveTheirShape) {
   expect_error([&] { run(); }, ErrorKind::kIndex,
                "list index out of range: max_bets gave 5 limits, element 5 was asked for");
   for (const Value& screen : {Value::array({1920}), Value(1920), Value::array({1920, "1080"})}) {
-    testing::FakeHost host;
+    test::FakeHost host;
     host.screen = screen;
     try {
       play_live_run(host, args_);
@@ -444,13 +444,13 @@ TEST_F(LiveRunTest, TableLimitsAndScreenMustHaveTheirShape) {
 
 TEST_F(LiveRunTest, HostFailuresPassThroughUnchanged) {
   for (const char* op : {"max_bets", "is_light", "can_I_bet", "click_on_twelve", "result_check"}) {
-    testing::FakeHost host;
+    test::FakeHost host;
     host.wheel = {20, 5, 35};
     host.fail_at(op, 1, std::string(op) + " broke");
     try {
       play_live_run(host, args_);
       ADD_FAILURE() << "no failure for " << op;
-    } catch (const testing::HostFault& e) {
+    } catch (const test::HostFault& e) {
       EXPECT_EQ(std::string(e.what()), std::string(op) + " broke");
     }
     EXPECT_EQ(host.count("save_data"), 0) << op;
@@ -462,7 +462,7 @@ TEST_F(LiveRunTest, HostFailuresPassThroughUnchanged) {
 class LiveRunSettingsTest : public LiveRunTest {
  protected:
   void SetUp() override {
-    dir_ = testing::make_temp_dir("drovik_live_");
+    dir_ = test::make_temp_dir("drovik_live_");
     appdata_.emplace("APPDATA", dir_.string().c_str());
     file_ = dir_ / "Quillfen_Roulette" / "form_data.txt";
     fs::create_directories(file_.parent_path());
@@ -632,7 +632,7 @@ TEST(FormatDateTest, DayMonthYear) {
 }
 
 // A fake host whose wall clock gives scripted readings.
-class ClockHost : public testing::FakeHost {
+class ClockHost : public test::FakeHost {
  public:
   std::deque<double> readings;
   double now() override {
@@ -654,7 +654,7 @@ TEST_F(LiveRunTest, DurationDropsTheFraction) {
 TEST_F(LiveRunTest, FailingEmailLeavesTheEarlierReportsDone) {
   host_.fail_at("send_email", 1, "smtp down");
   args_.max_loss = 0;
-  EXPECT_THROW(run(), testing::HostFault);
+  EXPECT_THROW(run(), test::HostFault);
   std::vector<std::string> names = host_.op_names();
   EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
             (std::vector<std::string>{"save_balance", "save_balance", "save_data"}));

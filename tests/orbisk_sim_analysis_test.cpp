@@ -19,7 +19,7 @@
 #include "support/portable.h"
 #include "support/run_command.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -373,4 +373,4 @@ TEST(OrbiskSimAnalysis, EveryReadmeExampleOfTheAnalysisCommandsRuns) {
 }
 
 }  // namespace
-}  // namespace drovik::testing
+}  // namespace drovik::test

@@ -8,7 +8,7 @@
 #include "support/portable.h"
 #include "support/run_command.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,4 +174,4 @@ TEST(OrbiskSimCall, SeedRepeatsTheRandomSource) {
 }
 
 }  // namespace
-}  // namespace drovik::testing
+}  // namespace drovik::test

@@ -17,7 +17,7 @@
 #include "support/portable.h"
 #include "support/run_command.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -372,4 +372,4 @@ TEST_F(ChartTest, ExactChartShowsTheSpreadOfTheFinalBalance) {
 }
 
 }  // namespace
-}  // namespace drovik::testing
+}  // namespace drovik::test

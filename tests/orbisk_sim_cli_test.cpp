@@ -11,7 +11,7 @@
 #include "support/portable.h"
 #include "support/run_command.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -302,4 +302,4 @@ TEST_F(OrbiskSimCli, EveryExampleInTheHelpAndTheReadmeHolds) {
 }
 
 }  // namespace
-}  // namespace drovik::testing
+}  // namespace drovik::test

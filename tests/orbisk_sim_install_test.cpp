@@ -20,7 +20,7 @@
 #include "support/portable.h"
 #include "support/run_command.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -176,4 +176,4 @@ TEST_F(OrbiskSimInstall, KilledAtAnyMomentLeavesEachFileWholeAndTheNextRunComple
 }
 
 }  // namespace
-}  // namespace drovik::testing
+}  // namespace drovik::test

@@ -16,7 +16,7 @@
 #include "support/portable.h"
 #include "support/run_command.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 namespace {
 
 using orbisk::Value;
@@ -485,4 +485,4 @@ TEST_F(OrbiskSimLive, ACustomRunWithAnUnsetDozenPlaysUntilALostSpinTestsIt) {
 }
 
 }  // namespace
-}  // namespace drovik::testing
+}  // namespace drovik::test

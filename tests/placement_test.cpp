@@ -36,7 +36,7 @@ class PlacementTest : public ::testing::Test {
     for (const auto& c : host_.ops("sleep")) out.push_back(c["args"][0].get<double>());
     return out;
   }
-  testing::FakeHost host_;
+  test::FakeHost host_;
 };
 
 TEST_F(PlacementTest, FreshSpinPlacesDozensThenNumbersChipByChip) {
@@ -283,7 +283,7 @@ TEST_F(PlacementTest, HostFailurePassesThroughAndStopsThePlacement) {
   try {
     place_layout(host_, s);
     FAIL() << "no failure";
-  } catch (const testing::HostFault& e) {
+  } catch (const test::HostFault& e) {
     EXPECT_STREQ(e.what(), "table gone");
   }
   EXPECT_EQ(host_.op_names().back(), "click_at_base_unit");

@@ -19,7 +19,7 @@
 #include "orbisk/plugin_abi.h"
 #include "support/test_host.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 namespace {
 
 using orbisk::Value;
@@ -212,9 +212,9 @@ TEST(PluginCall, LibraryErrorsKeepTheirKind) {
 }
 
 }  // namespace
-}  // namespace drovik::testing
+}  // namespace drovik::test
 
-namespace drovik::testing {
+namespace drovik::test {
 namespace {
 
 // Counts the passes of control into the plug-in, and how deep they nest.
@@ -266,4 +266,4 @@ TEST(PluginDescribe, GivesEachEntryPointWithItsParametersAndBinding) {
 }
 
 }  // namespace
-}  // namespace drovik::testing
+}  // namespace drovik::test

@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 using orbisk::ErrorKind;
 using orbisk::Value;
 
-using testing::expect_error;
+using test::expect_error;
 
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -54,7 +54,7 @@ std::string read_file(const fs::path& path) {
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = testing::make_temp_dir("drovik_settings_");
+    dir_ = test::make_temp_dir("drovik_settings_");
   }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
@@ -287,12 +287,12 @@ TEST(NormaliseSettingsTest, FieldErrorComesBeforeTheStyleIsLookedAt) {
 
 // ---- style resolution ----
 
-Value resolve(const Value& data, testing::FakeHost& host) {
+Value resolve(const Value& data, test::FakeHost& host) {
   return resolve_style(normalise_settings(process_data(data)), host);
 }
 
 TEST(ResolveStyleTest, KexStyleUsesItsOwnDozensAndNumbers) {
-  testing::FakeHost host;
+  test::FakeHost host;
   Value resolved = resolve({{"option_menu_drovik_style", "Drovik KEX Style"},
                             {"drovik_first_dozen_bet", "2"},
                             {"drovik_second_dozen_bet", "3"},
@@ -303,7 +303,7 @@ TEST(ResolveStyleTest, KexStyleUsesItsOwnDozensAndNumbers) {
 }
 
 TEST(ResolveStyleTest, CustomStyleKeepsNonBlankNumbersInOrder) {
-  testing::FakeHost host;
+  test::FakeHost host;
   Value data = {{"option_menu_drovik_style", "Drovik Custom"},
                 {"drovik_first_dozen_bet", "1"},
                 {"drovik_second_dozen_bet", 2},
@@ -317,7 +317,7 @@ TEST(ResolveStyleTest, CustomStyleKeepsNonBlankNumbersInOrder) {
 }
 
 TEST(ResolveStyleTest, CustomStyleChecksNothingElse) {
-  testing::FakeHost host;
+  test::FakeHost host;
   Value data = {{"option_menu_drovik_style", "Drovik Custom"},
                 {"drovik_number_1", "40"},
                 {"drovik_number_2", "40"}};
@@ -327,7 +327,7 @@ TEST(ResolveStyleTest, CustomStyleChecksNothingElse) {
 TEST(ResolveStyleTest, RandomStyleDrawsTwoDozensAndTheirNumbers) {
   std::set<std::pair<int, int>> pairs_seen;
   for (int seed = 0; seed < 60; ++seed) {
-    testing::FakeHost host;
+    test::FakeHost host;
     host.rng.seed(seed);
     Value resolved = resolve({{"option_menu_drovik_style", "Drovik Random"}, {"drovik_first_dozen_bet", 1}},
                              host);
@@ -346,7 +346,7 @@ TEST(ResolveStyleTest, RandomStyleDrawsTwoDozensAndTheirNumbers) {
 
 TEST(ResolveStyleTest, AnyOtherStyleLeavesWinningNumbersUnset) {
   for (const Value& style : {Value("drovik kex style"), Value(""), Value(), Value(1), Value("Drovik Custom ")}) {
-    testing::FakeHost host;
+    test::FakeHost host;
     Value data = Value::object();
     if (!style.is_null()) data["option_menu_drovik_style"] = style;
     expect_error([&] { resolve(data, host); }, ErrorKind::kUnsetValue,
@@ -363,15 +363,15 @@ class HandOverTest : public TempDir {
   void SetUp() override {
     TempDir::SetUp();
     if (const char* old = std::getenv("APPDATA")) old_appdata_ = old;
-    testing::set_env("APPDATA", dir_.string().c_str());
+    test::set_env("APPDATA", dir_.string().c_str());
     folder_ = dir_ / "Quillfen_Roulette";
     file_ = folder_ / "form_data.txt";
   }
   void TearDown() override {
     if (old_appdata_) {
-      testing::set_env("APPDATA", old_appdata_->c_str());
+      test::set_env("APPDATA", old_appdata_->c_str());
     } else {
-      testing::unset_env("APPDATA");
+      test::unset_env("APPDATA");
     }
     TempDir::TearDown();
   }
@@ -397,9 +397,9 @@ TEST_F(HandOverTest, PathsComeFromAppdata) {
 TEST_F(HandOverTest, UnsetAppdataIsFileErrorBeforeAnythingIsCreated) {
   for (bool empty : {false, true}) {
     if (empty) {
-      testing::set_env("APPDATA", "");
+      test::set_env("APPDATA", "");
     } else {
-      testing::unset_env("APPDATA");
+      test::unset_env("APPDATA");
     }
     expect_error([] { hand_over_settings(); }, ErrorKind::kFile,
                  "the environment variable APPDATA is not set: it names the folder that holds the "
@@ -418,7 +418,7 @@ TEST_F(HandOverTest, SettingsFoundAreConsumed) {
 
 TEST_F(HandOverTest, MissingParentsAreCreatedAndMissingFileFails) {
   fs::path appdata = dir_ / "a" / "b";
-  testing::set_env("APPDATA", appdata.string().c_str());
+  test::set_env("APPDATA", appdata.string().c_str());
   fs::path file = appdata / "Quillfen_Roulette" / "form_data.txt";
   expect_error([] { hand_over_settings(); }, ErrorKind::kFile,
                "No such file or directory: '" + file.string() + "'");
@@ -496,7 +496,7 @@ TEST_F(HandOverTest, InvalidJsonWhileWaitingStaysInTheFile) {
 
 TEST_F(HandOverTest, SettingsFromFileResolveTheStyle) {
   write_settings(kCustomSettings);
-  testing::FakeHost host;
+  test::FakeHost host;
   EXPECT_EQ(orbisk::to_json_text(settings_from_file(host)), "[\"Drovik Custom\",1,2,[5,17]]");
   EXPECT_EQ(fs::file_size(file_), 0u);
   EXPECT_TRUE(host.calls.empty());  // no host operation before the settings are resolved
@@ -504,7 +504,7 @@ TEST_F(HandOverTest, SettingsFromFileResolveTheStyle) {
 
 TEST_F(HandOverTest, NonObjectDocumentFailsInProcessData) {
   write_settings("[1, 2]");
-  testing::FakeHost host;
+  test::FakeHost host;
   expect_error([&] { settings_from_file(host); }, ErrorKind::kType,
                "the settings must be a JSON object, not array [1,2]");
 }

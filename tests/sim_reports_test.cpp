@@ -63,7 +63,7 @@ Value summary_values() {
 class SimReportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = drovik::testing::make_temp_dir("sim_reports_");
+    dir_ = drovik::test::make_temp_dir("sim_reports_");
     HostOptions o;
     o.data_dir = dir_;
     host_ = std::make_unique<SimHost>(o);
@@ -243,7 +243,7 @@ TEST_F(SimReportsTest, ARecordThatDoesNotFitLeavesOnlyWholeLinesAndNamesTheFile)
   op("save_data", Value::array({kRecord}));
   const fs::path history = dir_ / "history.jsonl";
   const std::string before = read_all(history);
-  const auto child = drovik::testing::run_with_file_size_limit(before.size() + 40, [&](std::string& report) {
+  const auto child = drovik::test::run_with_file_size_limit(before.size() + 40, [&](std::string& report) {
     try {
       op("save_data", Value::array({kRecord}));
     } catch (const orbisk::Error& e) {
@@ -277,7 +277,7 @@ TEST_F(SimReportsTest, AReplacedReportKeepsItsModeAndStaysBehindItsLink) {
 TEST_F(SimReportsTest, ProcessesReplacingOneReportDoNotShareATemporary) {
   const fs::path chart = dir_ / "chart.svg";
   const auto text = [](int i, int r) { return "<svg>" + std::string(1000 + 97 * r, static_cast<char>('a' + i)) + "</svg>\n"; };
-  const int failed = drovik::testing::run_in_processes(4, [&](int i) {
+  const int failed = drovik::test::run_in_processes(4, [&](int i) {
     for (int r = 0; r < 40; ++r) write_atomically(chart, text(i, r), false);
     return 0;
   });

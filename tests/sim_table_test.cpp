@@ -43,7 +43,7 @@ class SimTableTest : public ::testing::Test {
   void start(std::vector<std::int64_t> script, int light = 0, bool trace = false) {
     table_.reset();
     host_.reset();
-    if (dir_.empty()) dir_ = drovik::testing::make_temp_dir("sim_table_");
+    if (dir_.empty()) dir_ = drovik::test::make_temp_dir("sim_table_");
     HostOptions o;
     o.wheel = std::move(script);
     o.light = light;

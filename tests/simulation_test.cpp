@@ -50,8 +50,8 @@ namespace drovik {
 namespace {
 
 using orbisk::Value;
-using testing::FakeHost;
-using testing::HostFault;
+using test::FakeHost;
+using test::HostFault;
 
 constexpr double kWide = 1e9;
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -713,7 +713,7 @@ TEST_F(SimulatorTest, AFrozenRunOutOfReachIsRefused) {
   for (double limit : {kInf, 1e308}) {
     host_.limits = std::vector<double>(6, limit);
     host_.spins_drawn = 0;
-    testing::expect_error([&] { run(0.01, 1e30, 1e15, 1e30); }, orbisk::ErrorKind::kInvalidValue,
+    test::expect_error([&] { run(0.01, 1e30, 1e15, 1e30); }, orbisk::ErrorKind::kInvalidValue,
                           "the run cannot end in practice: its balance of 1e+30 stays as it is, whatever the "
                           "outcomes, until 46 losses in a row, which a fair wheel gives after about 4.4e+18 "
                           "spins on average, beyond the 1e+08 spins a run is given");
@@ -723,7 +723,7 @@ TEST_F(SimulatorTest, AFrozenRunOutOfReachIsRefused) {
   // 28 losses in a row (5 * 2^28 > 1e9): also beyond reach.
   host_.limits = std::vector<double>(6, 1e9);
   host_.spins_drawn = 0;
-  testing::expect_error([&] { run(1, 1.7e308, 1e308, 1); }, orbisk::ErrorKind::kInvalidValue,
+  test::expect_error([&] { run(1, 1.7e308, 1e308, 1); }, orbisk::ErrorKind::kInvalidValue,
                         "the run cannot end in practice: its balance of 1.7e+308 stays as it is, whatever the "
                         "outcomes, until 28 losses in a row, which a fair wheel gives after about 2.9e+10 "
                         "spins on average, beyond the 1e+08 spins a run is given");
@@ -744,7 +744,7 @@ TEST_F(SimulatorTest, AFrozenRunThatTheWheelNeverGetsOutIsRefused) {
   EXPECT_EQ(limit, static_cast<std::int64_t>(kIdleMargin * (outlook.worst_mean_spins + 1)));
 
   host_.spin_source = [] { return std::int64_t{0}; };
-  testing::expect_error([&] { run(1, 1.7e308, 1e308, 1); }, orbisk::ErrorKind::kInvalidValue,
+  test::expect_error([&] { run(1, 1.7e308, 1e308, 1); }, orbisk::ErrorKind::kInvalidValue,
                         "the run cannot end: its balance of 1.7e+308 has not changed in " + std::to_string(limit) +
                             " spins, where a fair wheel ends the run or moves its balance within " +
                             (std::ostringstream() << std::setprecision(2) << outlook.worst_mean_spins).str() +

@@ -32,7 +32,7 @@ class SpinLoopTest : public ::testing::Test {
       if (name == "can_I_bet" || name == "bet_time_closed" || name == "result_check") out.push_back(name);
     return out;
   }
-  testing::FakeHost host_;
+  test::FakeHost host_;
 };
 
 TEST_F(SpinLoopTest, NoResultUntilBettingHasClosedAndTheNextWindowOpens) {

@@ -8,7 +8,7 @@
 
 #include "orbisk/error.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 
 // Runs fn, expecting an orbisk::Error of `kind` with exactly `message`.
 template <typename Fn>
@@ -22,6 +22,6 @@ void expect_error(Fn fn, orbisk::ErrorKind kind, const std::string& message) {
   }
 }
 
-}  // namespace drovik::testing
+}  // namespace drovik::test
 
 #endif  // DROVIK_TESTS_SUPPORT_EXPECT_ERROR_H_

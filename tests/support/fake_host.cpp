@@ -1,6 +1,6 @@
 #include "support/fake_host.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 namespace {
 
 class FakeGraph : public LiveGraph {
@@ -149,4 +149,4 @@ std::uint64_t FakeHost::random_below(std::uint64_t n) {
   return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng);
 }
 
-}  // namespace drovik::testing
+}  // namespace drovik::test

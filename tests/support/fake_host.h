@@ -26,7 +26,7 @@ inline void PrintTo(const Number& n, std::ostream* os) { *os << orbisk::to_json_
 
 }  // namespace drovik
 
-namespace drovik::testing {
+namespace drovik::test {
 
 // The host's own failure type, to check that it passes through unchanged.
 struct HostFault : std::runtime_error {
@@ -125,6 +125,6 @@ class FakeHost : public HostServices {
   std::map<std::string, int> seen_;
 };
 
-}  // namespace drovik::testing
+}  // namespace drovik::test
 
 #endif  // DROVIK_TESTS_SUPPORT_FAKE_HOST_H_

@@ -22,7 +22,7 @@
 
 #include "support/portable.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 
 // A tmpfs of `bytes` (rounded up to whole pages by the kernel) mounted on
 // a fresh folder, unmounted and removed when dropped.
@@ -123,7 +123,7 @@ inline int run_in_processes(int n, const std::function<int(int)>& body) {
   return failed;
 }
 
-}  // namespace drovik::testing
+}  // namespace drovik::test
 
 #endif  // _WIN32
 

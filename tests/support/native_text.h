@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace drovik::testing {
+namespace drovik::test {
 
 #ifdef _WIN32
 inline constexpr std::string_view kNativeLineEnd = "\r\n";
@@ -52,6 +52,6 @@ inline void write_bytes(const std::filesystem::path& path, std::string_view byte
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-}  // namespace drovik::testing
+}  // namespace drovik::test
 
 #endif  // DROVIK_TESTS_SUPPORT_NATIVE_TEXT_H_

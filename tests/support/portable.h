@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-namespace drovik::testing {
+namespace drovik::test {
 
 // Sets (or, with overwrite false, keeps) an environment variable.
 inline void set_env(const char* name, const char* value) {
@@ -38,6 +38,6 @@ inline std::filesystem::path make_temp_dir(const std::string& prefix) {
   throw std::runtime_error("cannot create a temporary folder");
 }
 
-}  // namespace drovik::testing
+}  // namespace drovik::test
 
 #endif  // DROVIK_TESTS_SUPPORT_PORTABLE_H_

@@ -20,7 +20,7 @@
 #include <csignal>
 #endif
 
-namespace drovik::testing {
+namespace drovik::test {
 namespace {
 
 #ifndef _WIN32
@@ -284,4 +284,4 @@ CommandResult run_sim(const std::vector<std::string>& args, const std::vector<st
   return run_command(ORBISK_TEST_SIM, args, env);
 }
 
-}  // namespace drovik::testing
+}  // namespace drovik::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace drovik::testing {
+namespace drovik::test {
 
 struct CommandResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally
@@ -33,6 +33,6 @@ StoppedResult run_command_until(const std::string& program, const std::vector<st
 // run_command on the orbisk-sim of the build tree.
 CommandResult run_sim(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
-}  // namespace drovik::testing
+}  // namespace drovik::test
 
 #endif  // DROVIK_TESTS_SUPPORT_RUN_COMMAND_H_

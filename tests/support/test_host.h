@@ -11,7 +11,7 @@
 #include "orbisk/host.h"
 #include "orbisk/loader.h"
 
-namespace drovik::testing {
+namespace drovik::test {
 
 // The host's own failure type: it must reach the host unchanged.
 struct TestHostFailure : std::runtime_error {
@@ -56,6 +56,6 @@ inline std::unique_ptr<orbisk::Plugin> load_test_plugin(const std::string& name,
   return orbisk::load_plugin(name, ORBISK_TEST_PLUGIN_DIR, host);
 }
 
-}  // namespace drovik::testing
+}  // namespace drovik::test
 
 #endif  // DROVIK_TESTS_SUPPORT_TEST_HOST_H_
