@@ -99,21 +99,27 @@ CentsRun cents_run_of(const SimState& s, const SimParams& p) {
   return {cents, reference_cents_of(s), &p.hot.rows[static_cast<std::size_t>(s.losses)], 0};
 }
 
-SimState settle(const CentsRun& r, const SimState& from, const SimParams& p) {
-  const std::int64_t losses = r.row - p.hot.rows.data(), paid_losses = losses - r.unpaid;
+double settled_balance(std::int64_t cents, std::int64_t losses, std::int64_t unpaid, const SimParams& p) {
   // The balance at the last payout: the unpaid spins took their rows'
   // deltas from its cents.
-  std::int64_t paid_cents = r.cents;
-  for (std::int64_t l = paid_losses; l < losses; ++l)
+  std::int64_t paid_cents = cents;
+  for (std::int64_t l = losses - unpaid; l < losses; ++l)
     paid_cents -= p.hot.rows[static_cast<std::size_t>(l)].delta[kOtherSlot];
   SimState s;
   s.balance = static_cast<double>(paid_cents) / 100.0;
+  s.losses = losses - unpaid;
+  // Then the unpaid spins again, by the rules.
+  while (s.losses < losses) play_spin(s, static_cast<std::int64_t>(kOtherSlot), p.levels[static_cast<std::size_t>(s.losses)]);
+  return s.balance;
+}
+
+SimState settle(const CentsRun& r, const SimState& from, const SimParams& p) {
+  SimState s;
+  s.losses = r.row - p.hot.rows.data();
+  s.balance = settled_balance(r.cents, s.losses, r.unpaid, p);
   s.reference = r.reference_cents == kFarAbove || r.reference_cents == kFarBelow
                     ? from.reference
                     : static_cast<double>(r.reference_cents) / 100.0;
-  s.losses = paid_losses;
-  // Then the unpaid spins again, by the rules.
-  while (s.losses < losses) play_spin(s, static_cast<std::int64_t>(kOtherSlot), p.levels[static_cast<std::size_t>(s.losses)]);
   return s;
 }
 

@@ -157,6 +157,12 @@ bool cents_run_can_start(const SimState& s, const SimParams& p);
 // The CentsRun of s. REQUIRES: cents_run_can_start(s, p).
 CentsRun cents_run_of(const SimState& s, const SimParams& p);
 
+// The balance as the run's double arithmetic leaves it at `cents` whole
+// cents and level `losses`, when the last `unpaid` spins paid nothing (each
+// left the balance unrounded): the balance of the last payout, then those
+// spins played again by the rules.
+double settled_balance(std::int64_t cents, std::int64_t losses, std::int64_t unpaid, const SimParams& p);
+
 // The state of r, with its balance as the run's double arithmetic leaves
 // it; `from` is the state r started from (for a far reference).
 SimState settle(const CentsRun& r, const SimState& from, const SimParams& p);

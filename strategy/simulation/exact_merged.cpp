@@ -56,15 +56,8 @@ struct Grid {
 };
 
 // The balance as the run's double arithmetic leaves it, at `cents` whole
-// cents, at level k, paid out last before the u spins at levels k-u .. k-1
-// (each left the balance unrounded), as settle() of spin_step.h has it.
-double balance_of(std::int64_t cents, int k, int u, const SimParams& p) {
-  std::int64_t paid = cents;
-  for (int l = k - u; l < k; ++l) paid += p.hot.amount[static_cast<std::size_t>(l)];
-  double balance = static_cast<double>(paid) / 100.0;
-  for (int l = k - u; l < k; ++l) balance -= p.hot.amount_double[static_cast<std::size_t>(l)];
-  return balance;
-}
+// cents, at level k, paid out last before the u spins at levels k-u .. k-1.
+double balance_of(std::int64_t cents, int k, int u, const SimParams& p) { return settled_balance(cents, k, u, p); }
 
 // The least index whose balance (level k, u unpaid spins) is at or above
 // x; grid.size when none is. The balance grows with the cents.
