@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "markup.h"
+
 namespace orbisk_sim {
 
-// `text` with &, <, >, " and ' escaped and control characters as spaces.
-std::string xml_escaped(const std::string& text);
 
 // 12.5, 230, -4.25: at most two decimals, no trailing zeros.
 std::string svg_number(double x);

@@ -25,6 +25,7 @@
 #include <httplib.h>
 
 #include "form_guard.h"
+#include "markup.h"
 #include "orbisk/file_write.h"
 #include "orbisk/value.h"
 
@@ -146,34 +147,21 @@ void replace_file(const fs::path& target, const std::string& text) {
   orbisk::write_file_atomically(target, text);
 }
 
-std::string html_escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // The page after a save: what was saved, where, and the command that plays it.
 std::string saved_page(const orbisk::Value& fields, const fs::path& settings_file, const std::string& next_command) {
   std::string rows;
   for (const auto& [name, value] : fields.items())
-    rows += "<tr><th scope=\"row\">" + html_escaped(name) + "</th><td>" +
-            html_escaped(value.get_ref<const std::string&>()) + "</td></tr>\n";
+    rows += "<tr><th scope=\"row\">" + xml_escaped(name) + "</th><td>" +
+            xml_escaped(value.get_ref<const std::string&>()) + "</td></tr>\n";
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Settings saved</title>"
          "<link rel=\"stylesheet\" href=\"style.css\"></head>\n<body><div class=\"page\"><main class=\"content\">\n"
          "<p id=\"saved\">Settings saved.</p>\n"
          "<p id=\"saved_to\">" + std::to_string(fields.size()) + " fields went to <code>" +
-         html_escaped(settings_file.string()) + "</code>:</p>\n"
+         xml_escaped(settings_file.string()) + "</code>:</p>\n"
          "<table id=\"saved_fields\" class=\"panel\">\n<thead><tr><th scope=\"col\">Field</th>"
          "<th scope=\"col\">Value</th></tr></thead>\n<tbody>\n" + rows + "</tbody>\n</table>\n"
-         "<p id=\"next_step\">To play these settings, run <code>" + html_escaped(next_command) +
+         "<p id=\"next_step\">To play these settings, run <code>" + xml_escaped(next_command) +
          "</code>; the run reads the settings file and empties it.</p>\n"
          "<p><a class=\"btn\" href=\"/\">Back to the settings</a></p>\n</main></div></body>\n</html>\n";
 }

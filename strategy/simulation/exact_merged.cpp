@@ -36,16 +36,6 @@ constexpr std::size_t kMaxShapeNodes = std::size_t{1} << 22;
 // Progress is reported every this many references of a pass.
 constexpr std::int64_t kProgressEvery = 8192;
 
-std::string count_text(double n) {
-  if (n < 1e18) return std::to_string(static_cast<std::uint64_t>(std::ceil(n)));
-  return orbisk::describe(orbisk::Value(n));
-}
-
-[[noreturn]] void fail_too_many(double needed, std::uint64_t limit) {
-  throw orbisk::Error::invalid_value(
-      "the exact probability needs about " + count_text(needed) + " states, more than the limit of " +
-      std::to_string(limit) + "; the sampled percentage (Drovik_Percentage) estimates it instead");
-}
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -186,7 +176,7 @@ void MergedChain::estimate_before_building() const {
   for (int k = 0; k < levels_; ++k)
     if (span(k, 0).lo < span(k, 0).hi) ++playing;
   const double needed = static_cast<double>(grid_.size) * std::max(playing, 1.0);
-  if (needed > static_cast<double>(max_states_)) fail_too_many(needed, max_states_);
+  if (needed > static_cast<double>(max_states_)) refuse_exact_states(needed, max_states_);
 }
 
 void MergedChain::build_shape() {
@@ -212,7 +202,7 @@ void MergedChain::build_shape() {
       }
       nodes_.push_back(n);
       if (nodes_.size() > kMaxShapeNodes)
-        fail_too_many(static_cast<double>(grid_.size) * static_cast<double>(nodes_.size()), max_states_);
+        refuse_exact_states(static_cast<double>(grid_.size) * static_cast<double>(nodes_.size()), max_states_);
     }
     return it->second;
   };
@@ -391,7 +381,7 @@ ExactResult MergedChain::pass_until_settled() {
   const auto count = static_cast<std::int64_t>(classes_.size());
   const std::int64_t size = grid_.size;
   const double needed = static_cast<double>(count) * static_cast<double>(size);
-  if (needed > static_cast<double>(max_states_)) fail_too_many(needed, max_states_);
+  if (needed > static_cast<double>(max_states_)) refuse_exact_states(needed, max_states_);
   // The order of a pass: by the reference a state's class puts last (its
   // key: the balance less the class's first offset), then by level and
   // offset. A spin within a round leads to the same key or a later one (a

@@ -32,16 +32,6 @@ constexpr std::uint64_t kProgressEvery = 1024;
 // The bits of x as a key; 0.0 and -0.0 behave alike and share one key.
 std::uint64_t key_of(double x) { return std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x); }
 
-std::string count_text(double n) {
-  if (n < 1e18) return std::to_string(static_cast<std::uint64_t>(std::ceil(n)));
-  return orbisk::describe(orbisk::Value(n));
-}
-
-[[noreturn]] void fail_too_many(double needed, std::uint64_t limit) {
-  throw orbisk::Error::invalid_value(
-      "the exact probability needs about " + count_text(needed) + " states, more than the limit of " +
-      std::to_string(limit) + "; the sampled percentage (Drovik_Percentage) estimates it instead");
-}
 
 // Where a destination of an outcome lies.
 enum class Dest : std::uint8_t { kNode, kReset, kEnd };
@@ -178,8 +168,8 @@ void Chain::check_size() const {
   // Every reset state's round is about as large as the first: when the
   // first alone shows that the balances would need far too many, say so at
   // once rather than at the limit.
-  if (rows_.empty() && per_round * rounds > 4 * limit) fail_too_many(per_round * rounds, max_states_);
-  if (known > max_states_) fail_too_many(std::max(static_cast<double>(known), per_round * rounds), max_states_);
+  if (rows_.empty() && per_round * rounds > 4 * limit) refuse_exact_states(per_round * rounds, max_states_);
+  if (known > max_states_) refuse_exact_states(std::max(static_cast<double>(known), per_round * rounds), max_states_);
 }
 
 std::uint32_t Chain::reset_index(const SimState& s) {

@@ -2,8 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "orbisk/error.h"
+#include "orbisk/value.h"
 
 namespace drovik {
+
+void refuse_exact_states(double needed, std::uint64_t limit) {
+  const std::string count = needed < 1e18 ? std::to_string(static_cast<std::uint64_t>(std::ceil(needed)))
+                                          : orbisk::describe(orbisk::Value(needed));
+  throw orbisk::Error::invalid_value("the exact probability needs about " + count +
+                                     " states, more than the limit of " + std::to_string(limit) +
+                                     "; the sampled percentage (Drovik_Percentage) estimates it instead");
+}
 
 OutcomeClasses outcome_classes(const Level& v) {
   OutcomeClasses out;

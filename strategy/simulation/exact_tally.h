@@ -25,6 +25,11 @@ struct OutcomeClasses {
 };
 OutcomeClasses outcome_classes(const Level& v);
 
+// Refuses an exact computation that would need about `needed` states, more
+// than `limit`: an invalid-value error that says how many and points to the
+// sampled percentage.
+[[noreturn]] void refuse_exact_states(double needed, std::uint64_t limit);
+
 // How the run in state t ends; REQUIRES: !continues(t, p, limits).
 RunEnd run_end(const SimState& t, const SimParams& p);
 
