@@ -54,9 +54,7 @@ Value host_value(const std::string& text) {
 
 std::vector<int> whole_list(const std::string& text, const char* option, int lo, int hi) {
   std::vector<int> out;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
+  for (const std::string& item : split_list(text)) {
     Value v;
     try {
       v = orbisk::from_json_text(item);

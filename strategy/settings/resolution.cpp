@@ -11,6 +11,7 @@
 #include "arithmetic/number.h"
 #include "orbisk/error.h"
 #include "settings/settings_file.h"
+#include "simulation/rules.h"
 
 namespace drovik {
 namespace {
@@ -84,7 +85,9 @@ Value custom_numbers(const Value& normalised) {
 }  // namespace
 
 Value kex_numbers() {
-  return Value::array({0, 1, 2, 34, 3, 35, 36, 26, 32, 12, 28, 4, 7, 25, 29, 6, 9, 27, 31, 11, 33, 30, 5, 8});
+  Value list = Value::array();
+  for (int n : kKexNumbers) list.push_back(n);
+  return list;
 }
 
 Value normalise_field(const Value& value, const char* key) {

@@ -13,7 +13,8 @@
 
 namespace drovik {
 
-// The straight-up numbers, in the order in which a run takes them.
+// The straight-up numbers of the KEX style, in the order in which a run
+// takes them: the simulator's and the live run's style "Drovik KEX Style".
 inline constexpr std::array<int, 24> kKexNumbers = {0,  1,  2,  34, 3,  35, 36, 26, 32, 12, 28, 4,
                                                     7,  25, 29, 6,  9,  27, 31, 11, 33, 30, 5,  8};
 
