@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "orbisk/error.h"
+#include "support/expect_error.h"
 
 namespace orbisk_sim {
 namespace {
 
+using drovik::test::host_error_message;
 using orbisk::Value;
 
 Value summary_values() {
@@ -25,17 +27,6 @@ RunSummary known_run() {
   s.max_loss = 1000;
   s.spins = 3;
   return s;
-}
-
-std::string host_error(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kHost) << e.what();
-    return e.what();
-  }
-  ADD_FAILURE() << "no error";
-  return "";
 }
 
 std::vector<std::string> lines_of(const std::string& message) {
@@ -194,11 +185,11 @@ TEST(Email, ValuesCannotAddAHeaderOrARecipientNorCarryControlBytes) {
     Value values = summary_values();
     Value from = "support@drovik.example";
     (c.index < 0 ? from : values[static_cast<std::size_t>(c.index)]) = c.value;
-    EXPECT_EQ(host_error([&] { summary_email(values, from, "d", "id"); }), c.message);
+    EXPECT_EQ(host_error_message([&] { summary_email(values, from, "d", "id"); }), c.message);
   }
   Value too_long = summary_values();
   too_long[2] = long_local + "@example.org";
-  std::string message = host_error([&] { summary_email(too_long, "a@b.c", "d", "id"); });
+  std::string message = host_error_message([&] { summary_email(too_long, "a@b.c", "d", "id"); });
   EXPECT_EQ(message.rfind("send_email: the recipient \"aaaa", 0), 0u) << message;
   ASSERT_NE(message.find(" is 255"), std::string::npos) << message;
   EXPECT_EQ(message.substr(message.find(" is 255")),
@@ -206,7 +197,7 @@ TEST(Email, ValuesCannotAddAHeaderOrARecipientNorCarryControlBytes) {
 
   RunSummary bad_limit;
   bad_limit.max_loss = std::string("10\0", 3);
-  EXPECT_EQ(host_error([&] { summary_email(summary_values(), "a@b.c", "d", "id", bad_limit); }),
+  EXPECT_EQ(host_error_message([&] { summary_email(summary_values(), "a@b.c", "d", "id", bad_limit); }),
             "send_email: the loss limit \"10\\u0000\" holds the control byte 0x00" + control);
 
   Value longest = summary_values();
@@ -216,7 +207,7 @@ TEST(Email, ValuesCannotAddAHeaderOrARecipientNorCarryControlBytes) {
 
   Value ten = summary_values();
   ten.erase(ten.size() - 1);
-  EXPECT_EQ(host_error([&] { summary_email(ten, "support@drovik.example", "d", "id"); }),
+  EXPECT_EQ(host_error_message([&] { summary_email(ten, "support@drovik.example", "d", "id"); }),
             "send_email takes 11 values (casino, table, to_addr, result, currency, base_unit, initial_balance, "
             "balance, goal, total_time, strategy) and from_addr, not 10");
 }

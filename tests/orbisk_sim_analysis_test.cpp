@@ -18,6 +18,7 @@
 
 #include "support/portable.h"
 #include "support/run_command.h"
+#include "support/sweep_output.h"
 
 namespace drovik::test {
 namespace {
@@ -61,22 +62,6 @@ double figure_after(const std::string& text, const std::string& label) {
     return NAN;
   }
   return std::stod(m[1]);
-}
-
-// The table line of `candidate` in a sweep's output.
-std::string row_of(const std::string& out, const std::string& candidate) {
-  std::size_t at = out.find("\n" + candidate + " ");
-  if (at == std::string::npos) return "";
-  return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
-}
-
-// The percentages of a line, in order ("73.74 %" -> 73.74).
-std::vector<double> percents_in(const std::string& line) {
-  std::vector<double> out;
-  std::regex pct(R"((-?[0-9]+\.[0-9]+) %)");
-  for (auto it = std::sregex_iterator(line.begin(), line.end(), pct); it != std::sregex_iterator(); ++it)
-    out.push_back(std::stod((*it)[1]));
-  return out;
 }
 
 TEST(OrbiskSimAnalysis, ExactPrintsHowRunsEndAndWhatARunCostsOnAverage) {

@@ -18,6 +18,7 @@
 #include "sim_host.h"
 #include "support/faults.h"
 #include "support/portable.h"
+#include "support/expect_error.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 namespace orbisk_sim {
 namespace {
 
+using drovik::test::host_error_message;
 using orbisk::Value;
 namespace fs = std::filesystem;
 
@@ -41,17 +43,6 @@ std::vector<std::string> lines_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::string host_error(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kHost) << e.what();
-    return e.what();
-  }
-  ADD_FAILURE() << "no error";
-  return "";
 }
 
 const Value kRecord = Value::array({"07/03/2025", "Demo", "KEX Drovik", 1, 100, 100, 230, "Won", "0:01:00"});
@@ -93,12 +84,12 @@ TEST(SimReportsFormatTime, HoursMinutesSeconds) {
   const Case cases[] = {{0, "0:00:00"},      {59, "0:00:59"},       {60, "0:01:00"},   {3723, "1:02:03"},
                         {59.9, "0:00:59"},   {100000, "27:46:40"}, {-5, "-0:00:05"}, {3600.0, "1:00:00"}};
   for (const Case& c : cases) EXPECT_EQ(format_duration(c.seconds), c.text) << c.seconds;
-  EXPECT_EQ(host_error([] { format_duration("59"); }), "format_time: the seconds must be a number, not \"59\"");
+  EXPECT_EQ(host_error_message([] { format_duration("59"); }), "format_time: the seconds must be a number, not \"59\"");
 }
 
 TEST_F(SimReportsTest, FormatTimeIsAnOperation) {
   EXPECT_EQ(op("format_time", Value::array({59})), Value("0:00:59"));
-  EXPECT_EQ(host_error([&] { op("format_time", Value::array({1, 2})); }),
+  EXPECT_EQ(host_error_message([&] { op("format_time", Value::array({1, 2})); }),
             "format_time takes 1 value (seconds), not 2");
 }
 
@@ -165,14 +156,14 @@ TEST_F(SimReportsTest, SendEmailWritesTheMessageIntoTheOutbox) {
   EXPECT_NE(first.find("\r\nMessage-ID: <" + run() + "@orbisk-sim.invalid>\r\n"), std::string::npos);
   EXPECT_NE(read_all(reports_->emails()[1]).find("From: other@drovik.example\r\n"), std::string::npos);
 
-  EXPECT_EQ(host_error([&] { op("send_email", summary_values()); }), "send_email: the sender (from_addr) is missing");
-  EXPECT_EQ(host_error([&] {
+  EXPECT_EQ(host_error_message([&] { op("send_email", summary_values()); }), "send_email: the sender (from_addr) is missing");
+  EXPECT_EQ(host_error_message([&] {
               op("send_email", summary_values(), Value{{"from_addr", "a@b.c"}, {"cc", "x@y.z"}});
             }),
             "send_email takes no named value 'cc'");
   Value bad = summary_values();
   bad[2] = "a@b.c\nBcc: d@e.f";
-  host_error([&] { op("send_email", bad, Value{{"from_addr", "a@b.c"}}); });
+  host_error_message([&] { op("send_email", bad, Value{{"from_addr", "a@b.c"}}); });
   EXPECT_EQ(reports_->emails().size(), 2u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outbox"), fs::directory_iterator()), 2)
       << "a refused message leaves no file behind";
@@ -208,20 +199,20 @@ TEST_F(SimReportsTest, TheGraphWindowDrawsAnSvgImage) {
 }
 
 TEST_F(SimReportsTest, TheGraphWindowRefusesWhatItCannotDraw) {
-  EXPECT_EQ(host_error([&] { host_->live_graph(Value::array({"Live Stats", "KEX Drovik", "icon"})); }),
+  EXPECT_EQ(host_error_message([&] { host_->live_graph(Value::array({"Live Stats", "KEX Drovik", "icon"})); }),
             "LiveGraph takes 4 values (title, series, icon, initial_balance), not 3");
   EXPECT_TRUE(reports_->graphs().empty());
   auto graph = host_->live_graph(Value::array({"Live Stats", "KEX Drovik", "icon", 100}));
-  EXPECT_EQ(host_error([&] {
+  EXPECT_EQ(host_error_message([&] {
               graph->call("update_graph", Value::array({"KEX Drovik", Value::array({0, 1}), Value::array({100}), 0}));
             }),
             "update_graph: 2 spins but 1 balances");
-  EXPECT_EQ(host_error([&] {
+  EXPECT_EQ(host_error_message([&] {
               graph->call("update_graph", Value::array({"KEX Drovik", Value::array({0}), Value::array({"x"}), 0}));
             }),
             "update_graph: the balances must be a list of numbers, not holding \"x\"");
-  EXPECT_EQ(host_error([&] { graph->call("zoom", Value::array()); }), "the graph window has no operation 'zoom'");
-  EXPECT_EQ(host_error([&] { graph->call("run", Value::array({1})); }), "run takes no values");
+  EXPECT_EQ(host_error_message([&] { graph->call("zoom", Value::array()); }), "the graph window has no operation 'zoom'");
+  EXPECT_EQ(host_error_message([&] { graph->call("run", Value::array({1})); }), "run takes no values");
 }
 
 TEST(SimReportsGraph, TextsAreEscaped) {
