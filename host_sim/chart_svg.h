@@ -41,6 +41,17 @@ TickValues nice_ticks(double lo, double hi, int most);
 // Tick label text: 1000, 0.25, 12.5 (enough decimals for `step`).
 std::string tick_text(double value, double step);
 
+// The colours the charts share, so that a way of ending a run looks the
+// same in every chart: text, secondary text, and the three ends of a run.
+inline constexpr const char* kInk = "#1f2933";
+inline constexpr const char* kMuted = "#5f6b76";
+inline constexpr const char* kGoal = "#2a9d8f";
+inline constexpr const char* kLoss = "#d1495b";
+inline constexpr const char* kTable = "#e9b949";
+
+// The attribute fill="COLOUR".
+inline std::string fill(const char* colour) { return std::string("fill=\"") + colour + "\""; }
+
 class Svg {
  public:
   // `title` becomes the image's accessible <title>. The height is given

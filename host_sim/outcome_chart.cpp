@@ -16,13 +16,7 @@ constexpr double kWidth = 900, kLeft = 82, kRight = 36;
 constexpr double kTitleY = 30, kSubtitleY = 52, kPlotHeight = 300;
 constexpr double kMinVisible = 2;  // px: a bin with any runs in it is never flat
 constexpr double kCentsSlack = 0.005;
-constexpr const char* kInk = "#1f2933";
-constexpr const char* kMuted = "#5f6b76";
-constexpr const char* kGoal = "#2a9d8f";
-constexpr const char* kLoss = "#d1495b";
-constexpr const char* kShort = "#e9b949";
 
-std::string fill(const char* colour) { return std::string("fill=\"") + colour + "\""; }
 
 enum Group { kWon = 0, kLost = 1, kShortOfGoal = 2 };
 
@@ -99,7 +93,7 @@ double draw_summary(Svg& svg, const std::array<GroupSum, 3>& s, double start, do
                      percent_text(lost.share) + " of runs lose money: " + money(start - lost.weighted / lost.share) +
                          " on average, " + money(start - lost.low) + " at most"});
   if (between.share > 0)
-    lines.push_back({kShortOfGoal, kShort,
+    lines.push_back({kShortOfGoal, kTable,
                      percent_text(between.share) + " of runs stop short of the goal without a loss (at a table "
                                                    "or loss limit)"});
   for (const Line& line : lines) {
@@ -128,7 +122,7 @@ void draw_axes(Svg& svg, const Plot& p) {
 
 void draw_bins(Svg& svg, const Plot& p, const Bins& b) {
   static const char* const kClass[3] = {"bin bin-won", "bin bin-lost", "bin bin-short"};
-  static const char* const kColour[3] = {kGoal, kLoss, kShort};
+  static const char* const kColour[3] = {kGoal, kLoss, kTable};
   for (std::size_t i = 0; i < b.share.size(); ++i) {
     double from = b.origin + b.width * static_cast<double>(i), to = from + b.width;
     double x = p.x(from) + 0.5, w = std::max(1.0, p.x(to) - p.x(from) - 1), y = p.bottom;

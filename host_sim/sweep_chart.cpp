@@ -14,12 +14,7 @@ constexpr double kTitleY = 30, kSubtitleY = 52, kPlotTop = 96, kPlotHeight = 260
 constexpr double kSplitHeight = 120;
 constexpr const char* kBar = "#9cc3e6";
 constexpr const char* kPickBar = "#2f6ea8";
-constexpr const char* kInk = "#1f2933";
-constexpr const char* kMuted = "#5f6b76";
 constexpr const char* kExactDot = "#8e3fb0";
-constexpr const char* kGoal = "#2a9d8f";
-constexpr const char* kLoss = "#d1495b";
-constexpr const char* kTable = "#e9b949";
 constexpr const char* kBestMark = "#1e7d54";
 
 const char* kHatch =
@@ -27,7 +22,6 @@ const char* kHatch =
     "patternTransform=\"rotate(45)\"><rect width=\"8\" height=\"8\" fill=\"#f3f3f3\"/>"
     "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"8\" stroke=\"#c4c4c4\" stroke-width=\"3\"/></pattern></defs>\n";
 
-std::string fill(const char* colour) { return std::string("fill=\"") + colour + "\""; }
 
 // One decimal for the chart's labels ("75.7 %"); the table has two.
 std::string short_percent(double p) {
