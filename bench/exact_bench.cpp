@@ -29,7 +29,7 @@ struct Workload {
 };
 
 ExactResult solve(const Workload& w) {
-  auto p = std::make_unique<SimParams>();
+  auto p = std::make_unique<SimulationParams>();
   make_sim_params(w.base, w.balance, w.goal, w.loss, *p);
   return exact_success(*p, make_run_limits(*p, 1000, 10000));
 }

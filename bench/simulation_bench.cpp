@@ -117,8 +117,8 @@ const Workload kWorkloads[] = {
     {1, 100, 50, 100}, {1, 1000, 200, 1000}, {0.1, 1000, 100, 1000}, {0.01, 1e5, 1e4, 1e5}};
 constexpr std::uint64_t kSeed = 2026;
 
-std::unique_ptr<SimParams> params(const Workload& w) {
-  auto p = std::make_unique<SimParams>();
+std::unique_ptr<SimulationParams> params(const Workload& w) {
+  auto p = std::make_unique<SimulationParams>();
   make_sim_params(w.base, w.balance, w.goal, w.loss, *p);
   return p;
 }
@@ -177,13 +177,13 @@ BENCHMARK(BM_Percentage)->ComputeStatistics("min", least)->DenseRange(0, 3)->Uni
 
 // The percentage by the rules in doubles alone, as success_percentage
 // would give it without the cents tables.
-double percentage_in_doubles(HostServices& host, const SimParams& p) {
+double percentage_in_doubles(HostServices& host, const SimulationParams& p) {
   RunLimits limits;
   limits.playable = -1;
   int successes = 0;
   for (int run = 0; run < kRepetitions; ++run) {
-    limits = sim_table_limits(host, p, &limits);
-    SimState s = start_state(p);
+    limits = simulation_table_limits(host, p, &limits);
+    SimulationState s = start_state(p);
     while (continues(s, p, limits)) s = step(s, host.spin_wheel(), p);
     successes += succeeded(s, p) ? 1 : 0;
   }

@@ -11,7 +11,7 @@
 #include "options.h"
 #include "orbisk/loader.h"
 #include "reports/reports.h"
-#include "sim_host.h"
+#include "reference_host.h"
 #include "table/live_view.h"
 #include "table/table.h"
 
@@ -20,11 +20,11 @@ namespace orbisk_sim {
 // The host of a session: without --real-time its wall clock also counts
 // the table's waits for its betting windows, so that a run's duration is
 // the time it would have taken at the table.
-class SessionHost : public SimHost {
+class SessionHost : public ReferenceHost {
  public:
-  using SimHost::SimHost;
+  using ReferenceHost::ReferenceHost;
   void set_table(const Table* table) { table_ = table; }
-  double now() override { return SimHost::now() + (table_ ? table_->waited() : 0); }
+  double now() override { return ReferenceHost::now() + (table_ ? table_->waited() : 0); }
 
  private:
   const Table* table_ = nullptr;
@@ -36,7 +36,7 @@ class Session {
   explicit Session(const HostOptions& options);
   ~Session();
 
-  SimHost& host() { return host_; }
+  ReferenceHost& host() { return host_; }
   Table& table() { return table_; }
   Reports& reports() { return reports_; }
   LiveView& live_view() { return view_; }

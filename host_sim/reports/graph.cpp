@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "chart_svg.h"
+#include "charts/chart_svg.h"
 #include "orbisk/error.h"
 #include "reports/run_files.h"
 

@@ -78,7 +78,7 @@ std::unique_ptr<orbisk::HostGraph> Reports::make_graph(const Value& args) {
   }
 }
 
-void add_report_ops(SimHost& host, Reports& r) {
+void add_report_ops(ReferenceHost& host, Reports& r) {
   host.add_op("format_time", [](const Value& args, const Value& kwargs) -> Value {
     return format_duration(one_value(args, kwargs, "format_time", "seconds"));
   });

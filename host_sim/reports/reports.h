@@ -19,7 +19,7 @@
 #include "reports/graph.h"
 #include "reports/history.h"
 #include "reports/run_files.h"
-#include "sim_host.h"
+#include "reference_host.h"
 #include "table/live_view.h"
 
 namespace orbisk_sim {
@@ -78,7 +78,7 @@ class Reports {
 // Registers format_time(seconds), save_balance(list), save_data(record),
 // send_email(11 values, from_addr=...) and the live graph windows.
 // `reports` must outlive the host's use of them.
-void add_report_ops(SimHost& host, Reports& reports);
+void add_report_ops(ReferenceHost& host, Reports& reports);
 
 }  // namespace orbisk_sim
 

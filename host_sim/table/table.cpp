@@ -43,7 +43,7 @@ std::optional<Cents> balance_cents(const Value& v) {
 
 }  // namespace
 
-Table::Table(SimHost& host) : host_(host), clock_(host), light_left_(host.options().light) {}
+Table::Table(ReferenceHost& host) : host_(host), clock_(host), light_left_(host.options().light) {}
 
 void Table::remove_observer(TableObserver* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "orbisk/value.h"
-#include "sim_host.h"
+#include "reference_host.h"
 #include "table/chips.h"
 #include "table/layout.h"
 #include "table/table_clock.h"
@@ -65,7 +65,7 @@ class Table {
  public:
   static constexpr double kBettingSeconds = 15, kSpinSeconds = 5;
 
-  explicit Table(SimHost& host);
+  explicit Table(ReferenceHost& host);
 
   // The observer must outlive the table or be removed.
   void add_observer(TableObserver* observer) { observers_.push_back(observer); }
@@ -125,7 +125,7 @@ class Table {
 
   static constexpr double kPeriod = kBettingSeconds + kSpinSeconds;
 
-  SimHost& host_;
+  ReferenceHost& host_;
   TableClock clock_;
   std::vector<TableObserver*> observers_;
   int light_left_;

@@ -8,13 +8,13 @@
 #ifndef ORBISK_SIM_TABLE_TABLE_CLOCK_H_
 #define ORBISK_SIM_TABLE_TABLE_CLOCK_H_
 
-#include "sim_host.h"
+#include "reference_host.h"
 
 namespace orbisk_sim {
 
 class TableClock {
  public:
-  explicit TableClock(SimHost& host) : host_(host), real_(host.options().real_time) {}
+  explicit TableClock(ReferenceHost& host) : host_(host), real_(host.options().real_time) {}
 
   // Seconds since the epoch.
   double now();
@@ -24,7 +24,7 @@ class TableClock {
   double waited() const { return waited_; }
 
  private:
-  SimHost& host_;
+  ReferenceHost& host_;
   bool real_;
   double waited_ = 0;
 };

@@ -22,7 +22,7 @@ const Value& checked(const Value& args, const Value& kwargs, const std::string& 
 
 }  // namespace
 
-void add_table_ops(SimHost& host, Table& t) {
+void add_table_ops(ReferenceHost& host, Table& t) {
   const std::string kCasinoTable = "casino, table";
   auto op = [&host](const std::string& name, std::size_t count, const std::string& params, auto fn) {
     host.add_op(name, [name, count, params, fn](const Value& args, const Value& kwargs) -> Value {

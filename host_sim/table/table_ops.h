@@ -1,4 +1,4 @@
-// The table's Orbisk operations, registered in a SimHost:
+// The table's Orbisk operations, registered in a ReferenceHost:
 //   is_light(casino, table)                  true for the first --light N questions
 //   mute(casino, table)                      mutes the table
 //   speak_message()                          the table speaks its prompt
@@ -18,13 +18,13 @@
 #ifndef ORBISK_SIM_TABLE_TABLE_OPS_H_
 #define ORBISK_SIM_TABLE_TABLE_OPS_H_
 
-#include "sim_host.h"
+#include "reference_host.h"
 #include "table/table.h"
 
 namespace orbisk_sim {
 
 // `table` must outlive the host's use of the operations.
-void add_table_ops(SimHost& host, Table& table);
+void add_table_ops(ReferenceHost& host, Table& table);
 
 }  // namespace orbisk_sim
 

@@ -13,7 +13,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 std::int64_t to_cents(double x) { return std::llround(x * 100.0); }
 
 // The reference of s in cents (see CentsRun).
-std::int64_t reference_cents_of(const SimState& s) {
+std::int64_t reference_cents_of(const SimulationState& s) {
   if (std::fabs(s.reference) < kReferenceBound) return to_cents(s.reference);
   return s.reference < 0 ? kFarBelow : kFarAbove;
 }
@@ -22,10 +22,10 @@ std::int64_t reference_cents_of(const SimState& s) {
 // of 0.00: against a reference above every balance (so that only a reset
 // whatever the balance happens) and one below every balance (so that every
 // reset happens).
-void fill_cell(CentsRow& row, std::size_t slot, const SimParams& p, int level) {
+void fill_cell(CentsRow& row, std::size_t slot, const SimulationParams& p, int level) {
   const Level& stakes = p.levels[static_cast<std::size_t>(level)];
   const auto outcome = static_cast<std::int64_t>(slot);
-  SimState above{0.0, kInfinity, level}, below{0.0, -kInfinity, level};
+  SimulationState above{0.0, kInfinity, level}, below{0.0, -kInfinity, level};
   const SpinEffect if_above = play_spin(above, outcome, stakes);
   const SpinEffect if_below = play_spin(below, outcome, stakes);
   row.delta[slot] = to_cents(above.balance);
@@ -66,7 +66,7 @@ std::int64_t goal_cents_of(double target) {
 
 }  // namespace
 
-void fill_cents_tables(SimParams& p) {
+void fill_cents_tables(SimulationParams& p) {
   HotLevels& t = p.hot;
   t.goal_cents = goal_cents_of(p.target);
   t.target_cents = std::min(t.goal_cents, kCentsBoundCents);
@@ -88,24 +88,24 @@ bool whole_cents_in_domain(double balance, std::int64_t& cents) {
   return static_cast<double>(cents) / 100.0 == balance;
 }
 
-bool cents_run_can_start(const SimState& s, const SimParams& p) {
+bool cents_run_can_start(const SimulationState& s, const SimulationParams& p) {
   std::int64_t cents = 0;
   return s.losses < p.table_levels && whole_cents_in_domain(s.balance, cents);
 }
 
-CentsRun cents_run_of(const SimState& s, const SimParams& p) {
+CentsRun cents_run_of(const SimulationState& s, const SimulationParams& p) {
   std::int64_t cents = 0;
   whole_cents_in_domain(s.balance, cents);
   return {cents, reference_cents_of(s), &p.hot.rows[static_cast<std::size_t>(s.losses)], 0};
 }
 
-double settled_balance(std::int64_t cents, std::int64_t losses, std::int64_t unpaid, const SimParams& p) {
+double settled_balance(std::int64_t cents, std::int64_t losses, std::int64_t unpaid, const SimulationParams& p) {
   // The balance at the last payout: the unpaid spins took their rows'
   // deltas from its cents.
   std::int64_t paid_cents = cents;
   for (std::int64_t l = losses - unpaid; l < losses; ++l)
     paid_cents -= p.hot.rows[static_cast<std::size_t>(l)].delta[kOtherSlot];
-  SimState s;
+  SimulationState s;
   s.balance = static_cast<double>(paid_cents) / 100.0;
   s.losses = losses - unpaid;
   // Then the unpaid spins again, by the rules.
@@ -113,8 +113,8 @@ double settled_balance(std::int64_t cents, std::int64_t losses, std::int64_t unp
   return s.balance;
 }
 
-SimState settle(const CentsRun& r, const SimState& from, const SimParams& p) {
-  SimState s;
+SimulationState settle(const CentsRun& r, const SimulationState& from, const SimulationParams& p) {
+  SimulationState s;
   s.losses = r.row - p.hot.rows.data();
   s.balance = settled_balance(r.cents, s.losses, r.unpaid, p);
   s.reference = r.reference_cents == kFarAbove || r.reference_cents == kFarBelow

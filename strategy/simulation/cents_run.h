@@ -28,7 +28,7 @@
 
 namespace drovik {
 
-struct SimParams;
+struct SimulationParams;
 
 // Amounts (in money units) below which balances are run in cents.
 inline constexpr double kCentsBound = 0x1p36;
@@ -144,7 +144,7 @@ struct HotLevels {
 
 // Fills the cents tables of p.hot from the levels and thresholds of p, by playing
 // play_spin() at every level on every outcome slot.
-void fill_cents_tables(SimParams& p);
+void fill_cents_tables(SimulationParams& p);
 
 // True when `balance` is a whole number of cents inside the domain; then
 // `cents` holds them.
@@ -152,20 +152,20 @@ bool whole_cents_in_domain(double balance, std::int64_t& cents);
 
 // True when s can go on as a CentsRun: its balance is a whole number of
 // cents in the domain and its level has a row.
-bool cents_run_can_start(const SimState& s, const SimParams& p);
+bool cents_run_can_start(const SimulationState& s, const SimulationParams& p);
 
 // The CentsRun of s. REQUIRES: cents_run_can_start(s, p).
-CentsRun cents_run_of(const SimState& s, const SimParams& p);
+CentsRun cents_run_of(const SimulationState& s, const SimulationParams& p);
 
 // The balance as the run's double arithmetic leaves it at `cents` whole
 // cents and level `losses`, when the last `unpaid` spins paid nothing (each
 // left the balance unrounded): the balance of the last payout, then those
 // spins played again by the rules.
-double settled_balance(std::int64_t cents, std::int64_t losses, std::int64_t unpaid, const SimParams& p);
+double settled_balance(std::int64_t cents, std::int64_t losses, std::int64_t unpaid, const SimulationParams& p);
 
 // The state of r, with its balance as the run's double arithmetic leaves
 // it; `from` is the state r started from (for a far reference).
-SimState settle(const CentsRun& r, const SimState& from, const SimParams& p);
+SimulationState settle(const CentsRun& r, const SimulationState& from, const SimulationParams& p);
 
 // One spin of a CentsRun: what play_spin() does to its state.
 // REQUIRES: cents_run_continues(r, ...).

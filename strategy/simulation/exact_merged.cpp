@@ -47,11 +47,11 @@ struct Grid {
 
 // The balance as the run's double arithmetic leaves it, at `cents` whole
 // cents, at level k, paid out last before the u spins at levels k-u .. k-1.
-double balance_of(std::int64_t cents, int k, int u, const SimParams& p) { return settled_balance(cents, k, u, p); }
+double balance_of(std::int64_t cents, int k, int u, const SimulationParams& p) { return settled_balance(cents, k, u, p); }
 
 // The least index whose balance (level k, u unpaid spins) is at or above
 // x; grid.size when none is. The balance grows with the cents.
-std::int64_t least_at_or_above(double x, int k, int u, const Grid& g, const SimParams& p) {
+std::int64_t least_at_or_above(double x, int k, int u, const Grid& g, const SimulationParams& p) {
   std::int64_t lo = 0, hi = g.size;
   while (lo < hi) {
     const std::int64_t mid = lo + (hi - lo) / 2;
@@ -101,7 +101,7 @@ struct ClassInfo {
 
 class MergedChain {
  public:
-  MergedChain(const SimParams& p, const RunLimits& limits, const ExactProgressFn& progress,
+  MergedChain(const SimulationParams& p, const RunLimits& limits, const ExactProgressFn& progress,
               std::uint64_t max_states)
       : p_(p), limits_(limits), progress_(progress), max_states_(max_states) {}
 
@@ -122,7 +122,7 @@ class MergedChain {
            grid_.step;
   }
 
-  const SimParams& p_;
+  const SimulationParams& p_;
   const RunLimits& limits_;
   const ExactProgressFn& progress_;
   const std::uint64_t max_states_;
@@ -537,7 +537,7 @@ ExactResult MergedChain::solve() {
 
 }  // namespace
 
-bool merged_chain_applies(const SimParams& p, const RunLimits& limits) {
+bool merged_chain_applies(const SimulationParams& p, const RunLimits& limits) {
   // Far enough inside the cents domain that every balance of the grid is
   // tracked in cents.
   constexpr double kRoom = kCentsBound / 4;
@@ -546,7 +546,7 @@ bool merged_chain_applies(const SimParams& p, const RunLimits& limits) {
          std::fabs(p.initial_balance) < kRoom;
 }
 
-ExactResult exact_success_merged(const SimParams& p, const RunLimits& limits, const ExactProgressFn& progress,
+ExactResult exact_success_merged(const SimulationParams& p, const RunLimits& limits, const ExactProgressFn& progress,
                                  std::uint64_t max_states) {
   MergedChain chain(p, limits, progress, max_states);
   return chain.solve();

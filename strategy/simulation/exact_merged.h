@@ -46,12 +46,12 @@ inline constexpr std::uint64_t kMaxMergedStates = 80000000;
 // True when the merged chain gives the run's exact rules: the run starts on
 // a whole number of cents, within the cents domain, and every level it can
 // play has cents rows.
-bool merged_chain_applies(const SimParams& p, const RunLimits& limits);
+bool merged_chain_applies(const SimulationParams& p, const RunLimits& limits);
 
 // The exact figures by the merged chain. REQUIRES: merged_chain_applies,
 // continues(start_state(p), p, limits). Throws an invalid-value error, before
 // it allocates the chain, when it would need more than max_states states.
-ExactResult exact_success_merged(const SimParams& p, const RunLimits& limits, const ExactProgressFn& progress,
+ExactResult exact_success_merged(const SimulationParams& p, const RunLimits& limits, const ExactProgressFn& progress,
                                  std::uint64_t max_states = kMaxMergedStates);
 
 }  // namespace drovik

@@ -63,7 +63,7 @@ struct End {
 // The reachable reset states and their rounds.
 class Chain {
  public:
-  Chain(const SimParams& p, const RunLimits& limits, const ExactProgressFn& progress,
+  Chain(const SimulationParams& p, const RunLimits& limits, const ExactProgressFn& progress,
         std::uint64_t max_states)
       : p_(p), limits_(limits), progress_(progress), max_states_(max_states) {
     classes_.reserve(static_cast<std::size_t>(p.level_count));
@@ -71,14 +71,14 @@ class Chain {
   }
 
   // Works out the round of every reset state reachable from `start`.
-  void explore(const SimState& start);
+  void explore(const SimulationState& start);
 
   // Passes the start's probability along the rounds until it has settled.
   ExactResult settle() const;
 
  private:
   struct Node {
-    SimState state;
+    SimulationState state;
     double pending = 0;  // probability that has arrived and not been passed on
     std::uint32_t edge_begin = 0;
     std::uint8_t edge_count = 0;
@@ -100,12 +100,12 @@ class Chain {
   void expand(std::uint32_t i);
   void pass_on(std::uint32_t i);
   void queue(std::uint32_t i);
-  std::uint32_t node_index(const SimState& s);
-  std::uint32_t reset_index(const SimState& s);
+  std::uint32_t node_index(const SimulationState& s);
+  std::uint32_t reset_index(const SimulationState& s);
   void check_size() const;
   double reset_candidates() const;
 
-  const SimParams& p_;
+  const SimulationParams& p_;
   const RunLimits limits_;
   const ExactProgressFn& progress_;
   const std::uint64_t max_states_;
@@ -114,7 +114,7 @@ class Chain {
   std::vector<OutcomeClasses> classes_;  // per level
 
   StateIndex reset_keys_;
-  std::vector<SimState> resets_;
+  std::vector<SimulationState> resets_;
   std::vector<Row> rows_;
   std::vector<std::uint32_t> exit_target_;
   std::vector<double> exit_weight_;
@@ -130,7 +130,7 @@ class Chain {
   double spins_ = 0, staked_ = 0;
 };
 
-void Chain::explore(const SimState& start) {
+void Chain::explore(const SimulationState& start) {
   reset_index(start);
   candidates_ = reset_candidates();
   for (std::uint32_t r = 0; r < resets_.size(); ++r) {
@@ -172,7 +172,7 @@ void Chain::check_size() const {
   if (known > max_states_) refuse_exact_states(std::max(static_cast<double>(known), per_round * rounds), max_states_);
 }
 
-std::uint32_t Chain::reset_index(const SimState& s) {
+std::uint32_t Chain::reset_index(const SimulationState& s) {
   auto fresh = static_cast<std::uint32_t>(resets_.size());
   std::uint32_t i = reset_keys_.find_or_add(key_of(s.balance), key_of(reference_of(s)), fresh);
   if (i == fresh) {
@@ -182,7 +182,7 @@ std::uint32_t Chain::reset_index(const SimState& s) {
   return i;
 }
 
-std::uint32_t Chain::node_index(const SimState& s) {
+std::uint32_t Chain::node_index(const SimulationState& s) {
   auto fresh = static_cast<std::uint32_t>(nodes_.size());
   std::uint32_t i =
       node_keys_.find_or_add(key_of(s.balance), static_cast<std::uint64_t>(s.losses), fresh);
@@ -206,7 +206,7 @@ void Chain::work_out_round(std::uint32_t reset) {
   ends_.clear();
   node_keys_.clear();
   spins_ = staked_ = 0;
-  const SimState root = resets_[reset];
+  const SimulationState root = resets_[reset];
   node_keys_.find_or_add(key_of(root.balance), static_cast<std::uint64_t>(root.losses), 0);
   nodes_.push_back(Node{root, 1.0});
   queue(0);
@@ -270,14 +270,14 @@ void Chain::pass_on(std::uint32_t i) {
 }
 
 void Chain::expand(std::uint32_t i) {
-  const SimState s = nodes_[i].state;
+  const SimulationState s = nodes_[i].state;
   // Outcomes of one class lead to equal states: step() plays one of each.
   const OutcomeClasses& classes = classes_[s.losses];
-  SimState distinct[OutcomeClasses::kMax];
+  SimulationState distinct[OutcomeClasses::kMax];
   std::uint8_t counts[OutcomeClasses::kMax] = {};
   int found = 0;
   for (int c = 0; c < classes.count; ++c) {
-    const SimState t = step(s, classes.outcome[c], p_);
+    const SimulationState t = step(s, classes.outcome[c], p_);
     int k = 0;
     while (k < found && !(key_of(distinct[k].balance) == key_of(t.balance) &&
                           reference_of(distinct[k]) == reference_of(t) &&
@@ -288,7 +288,7 @@ void Chain::expand(std::uint32_t i) {
   }
   nodes_[i].edge_begin = static_cast<std::uint32_t>(edges_.size());
   for (int k = 0; k < found; ++k) {
-    const SimState& t = distinct[k];
+    const SimulationState& t = distinct[k];
     Edge e;
     e.count = counts[k];
     if (!continues(t, p_, limits_)) {
@@ -355,9 +355,9 @@ ExactResult Chain::settle() const {
 
 }  // namespace
 
-ExactResult exact_success(const SimParams& p, const RunLimits& limits,
+ExactResult exact_success(const SimulationParams& p, const RunLimits& limits,
                           const ExactProgressFn& progress, std::uint64_t max_states, ExactMethod method) {
-  const SimState start = start_state(p);
+  const SimulationState start = start_state(p);
   if (!continues(start, p, limits)) {
     ExactTally tally;
     tally.end(run_end(start, p), start.balance, 1.0);
@@ -377,10 +377,10 @@ ExactResult exact_success(const SimParams& p, const RunLimits& limits,
 ExactResult exact_percentage(HostServices& host, const orbisk::Value& base_unit,
                              const orbisk::Value& initial_balance, const orbisk::Value& goal,
                              const orbisk::Value& max_loss, const ExactProgressFn& progress) {
-  auto p = std::make_unique<SimParams>();
+  auto p = std::make_unique<SimulationParams>();
   make_sim_params(money_arg(base_unit, "base_unit"), money_arg(initial_balance, "initial_balance"),
                   money_arg(goal, "goal"), money_arg(max_loss, "max_loss"), *p);
-  const RunLimits limits = sim_table_limits(host, *p);
+  const RunLimits limits = simulation_table_limits(host, *p);
   return exact_success(*p, limits, progress);
 }
 

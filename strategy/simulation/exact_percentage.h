@@ -104,7 +104,7 @@ enum class ExactMethod : std::uint8_t { kBest, kAllStates, kMerged };
 // (0: kMaxExactStates for the chain over all states, kMaxMergedStates for
 // the merged one), or when kMerged is asked where it does not apply, and
 // the error of check_stakes.
-ExactResult exact_success(const SimParams& p, const RunLimits& limits,
+ExactResult exact_success(const SimulationParams& p, const RunLimits& limits,
                           const ExactProgressFn& progress = {}, std::uint64_t max_states = 0,
                           ExactMethod method = ExactMethod::kBest);
 

@@ -34,7 +34,7 @@ OutcomeClasses outcome_classes(const Level& v) {
   return out;
 }
 
-RunEnd run_end(const SimState& t, const SimParams& p) {
+RunEnd run_end(const SimulationState& t, const SimulationParams& p) {
   if (succeeded(t, p)) return RunEnd::kGoal;
   if (t.losses >= p.level_count || !(t.balance >= p.hot.threshold[static_cast<std::size_t>(t.losses)]))
     return RunEnd::kLossLimit;
@@ -85,7 +85,7 @@ std::vector<std::pair<double, double>> final_balance_entries(std::vector<std::pa
   return bins;
 }
 
-ExactResult ExactTally::finish(const SimParams& p, double open, std::uint64_t states, std::uint64_t resets) {
+ExactResult ExactTally::finish(const SimulationParams& p, double open, std::uint64_t states, std::uint64_t resets) {
   ExactResult out;
   out.percentage = 100.0 * (way_[0] + open / 2);
   out.error_bound = 100.0 * open / 2;

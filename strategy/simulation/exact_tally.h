@@ -31,7 +31,7 @@ OutcomeClasses outcome_classes(const Level& v);
 [[noreturn]] void refuse_exact_states(double needed, std::uint64_t limit);
 
 // How the run in state t ends; REQUIRES: !continues(t, p, limits).
-RunEnd run_end(const SimState& t, const SimParams& p);
+RunEnd run_end(const SimulationState& t, const SimulationParams& p);
 
 class ExactTally {
  public:
@@ -48,7 +48,7 @@ class ExactTally {
   }
   // The figures, with `open` the probability still under way or left
   // behind (half of it counts as "yes", and all of it as the error bound).
-  ExactResult finish(const SimParams& p, double open, std::uint64_t states, std::uint64_t resets);
+  ExactResult finish(const SimulationParams& p, double open, std::uint64_t states, std::uint64_t resets);
 
  private:
   double way_[3] = {};

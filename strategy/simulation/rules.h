@@ -93,7 +93,7 @@ inline bool within_table_limits(const Stakes& st, double max_straight_up, double
 }
 
 // The state of a run between two spins.
-struct SimState {
+struct SimulationState {
   double balance = 0;
   // The reference balance rounded to cents (it is only ever compared so):
   // the initial balance, then the balance at the last reset.
@@ -109,7 +109,7 @@ struct SpinEffect {
 
 // One spin with `outcome` (any number; one outside 0..36 is covered by no
 // bet) at the stakes of s.losses: the rule of record.
-inline SpinEffect play_spin(SimState& s, std::int64_t outcome, const Stakes& st) {
+inline SpinEffect play_spin(SimulationState& s, std::int64_t outcome, const Stakes& st) {
   SpinEffect e;
   s.balance = s.balance - st.amount;
   if (covers(s.losses, outcome)) {

@@ -25,10 +25,10 @@ std::string spins_text(double spins) {
   return text.str();
 }
 
-std::unique_ptr<SimParams> params_from_args(const orbisk::Value& base_unit,
+std::unique_ptr<SimulationParams> params_from_args(const orbisk::Value& base_unit,
                                             const orbisk::Value& initial_balance,
                                             const orbisk::Value& goal, const orbisk::Value& max_loss) {
-  auto p = std::make_unique<SimParams>();
+  auto p = std::make_unique<SimulationParams>();
   make_sim_params(money_arg(base_unit, "base_unit"), money_arg(initial_balance, "initial_balance"),
                   money_arg(goal, "goal"), money_arg(max_loss, "max_loss"), *p);
   return p;
@@ -51,7 +51,7 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 // Asks for this run's limits; `limits` holds the last run's (playable < 0
 // before the first) and is worked out again only when they changed.
 // Inlined into play_run: it runs once per run.
-inline void update_table_limits(HostServices& host, const SimParams& p, RunLimits& limits) {
+inline void update_table_limits(HostServices& host, const SimulationParams& p, RunLimits& limits) {
   const TableLimits table = host.max_bets(kSimCasino, kSimTable);
   const double straight_up = table.at(0), dozen = table.at(5);
   if (limits.playable < 0 || !same_bits(limits.straight_up, straight_up) || !same_bits(limits.dozen, dozen))
@@ -61,7 +61,7 @@ inline void update_table_limits(HostServices& host, const SimParams& p, RunLimit
 
 }  // namespace
 
-RunLimits sim_table_limits(HostServices& host, const SimParams& p, const RunLimits* known) {
+RunLimits simulation_table_limits(HostServices& host, const SimulationParams& p, const RunLimits* known) {
   RunLimits limits;
   if (known != nullptr)
     limits = *known;
@@ -79,13 +79,13 @@ struct LevelMoves {
   double reset = 0, stay = 0, climb = 0;  // the shares of the 37 outcomes, when not exit
 };
 
-bool same_balance_and_reference(const SimState& a, const SimState& b) {
+bool same_balance_and_reference(const SimulationState& a, const SimulationState& b) {
   return a.balance == b.balance && a.reference == b.reference;
 }
 
-LevelMoves level_moves(const SimState& s, std::int64_t level, const SimParams& p, const RunLimits& limits) {
+LevelMoves level_moves(const SimulationState& s, std::int64_t level, const SimulationParams& p, const RunLimits& limits) {
   LevelMoves m;
-  SimState at = s;
+  SimulationState at = s;
   at.losses = level;
   if (!continues(at, p, limits)) {
     m.exit = true;
@@ -99,7 +99,7 @@ LevelMoves level_moves(const SimState& s, std::int64_t level, const SimParams& p
   }
   for (int c = 0; c < 4; ++c) {
     if (outcomes[c] == 0) continue;
-    const SimState next = step(at, example[c], p);
+    const SimulationState next = step(at, example[c], p);
     if (!same_balance_and_reference(next, at)) {
       m.exit = true;
       return m;
@@ -117,7 +117,7 @@ LevelMoves level_moves(const SimState& s, std::int64_t level, const SimParams& p
 
 }  // namespace
 
-FrozenOutlook frozen_outlook(const SimState& s, const SimParams& p, const RunLimits& limits) {
+FrozenOutlook frozen_outlook(const SimulationState& s, const SimulationParams& p, const RunLimits& limits) {
   FrozenOutlook out;
   std::int64_t top = s.losses;
   while (!level_moves(s, top, p, limits).exit) ++top;  // at the latest at lim.playable
@@ -156,7 +156,7 @@ std::int64_t idle_spin_limit(const FrozenOutlook& outlook) {
   return limit < kMost ? static_cast<std::int64_t>(limit) : static_cast<std::int64_t>(kMost);
 }
 
-void check_stakes(const SimParams& p) {
+void check_stakes(const SimulationParams& p) {
   if (p.levels[0].dozen > 0) return;
   require_stakes_that_count(p.base_unit);
 }
@@ -165,7 +165,7 @@ namespace {
 
 // Plays spins from r while its cents show that the run goes on: no double
 // is computed. REQUIRES: the run goes on from r.
-CentsRun play_cents_spins(HostServices& host, const SimParams& p, const CentsRow* rows_end, CentsRun r) {
+CentsRun play_cents_spins(HostServices& host, const SimulationParams& p, const CentsRow* rows_end, CentsRun r) {
   do advance_cents(r, host.spin_wheel(), p.hot);
   while (cents_run_continues(r, rows_end, p.hot));
   return r;
@@ -182,7 +182,7 @@ struct IdleWatch {
 // kIdleSpinsBeforeOutlook spins, and refuses it when it cannot end in
 // practice; or refuses a run that stayed frozen for the limit its outlook
 // set.
-[[gnu::noinline]] void look_at_idle_run(const SimState& s, const SimParams& p, const RunLimits& limits,
+[[gnu::noinline]] void look_at_idle_run(const SimulationState& s, const SimulationParams& p, const RunLimits& limits,
                                         IdleWatch& idle) {
   if (idle.worst_mean_spins < 0) {
     const FrozenOutlook outlook = frozen_outlook(s, p, limits);
@@ -204,9 +204,9 @@ struct IdleWatch {
 
 // Plays one spin by the rules in doubles, watching for a run that its
 // stakes can no longer move.
-void play_general_spin(HostServices& host, const SimParams& p, const RunLimits& limits, SimState& s,
+void play_general_spin(HostServices& host, const SimulationParams& p, const RunLimits& limits, SimulationState& s,
                        IdleWatch& idle) {
-  const SimState before = s;
+  const SimulationState before = s;
   s = step(s, host.spin_wheel(), p);
   // Only far beyond the cents domain can a balance stop changing.
   if (tracked(s) || !same_balance_and_reference(s, before)) {
@@ -218,7 +218,7 @@ void play_general_spin(HostServices& host, const SimParams& p, const RunLimits& 
 
 // The rest of a run from s, which goes on, in cents wherever the cents
 // tests decide.
-bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, SimState s) {
+bool play_on(HostServices& host, const SimulationParams& p, const RunLimits& limits, SimulationState s) {
   IdleWatch idle;
   do {
     if (cents_run_can_start(s, p)) {
@@ -233,9 +233,9 @@ bool play_on(HostServices& host, const SimParams& p, const RunLimits& limits, Si
 
 }  // namespace
 
-bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
+bool play_run(HostServices& host, const SimulationParams& p, RunLimits& limits) {
   update_table_limits(host, p, limits);
-  SimState s = start_state(p);
+  SimulationState s = start_state(p);
   // Most runs start and end in cents.
   if (limits.cents_start) {
     const CentsRun r = play_cents_spins(host, p, limits.rows_end, p.start_run);
@@ -247,13 +247,13 @@ bool play_run(HostServices& host, const SimParams& p, RunLimits& limits) {
   return play_on(host, p, limits, s);
 }
 
-bool play_run(HostServices& host, const SimParams& p) {
+bool play_run(HostServices& host, const SimulationParams& p) {
   RunLimits limits;
   limits.playable = -1;
   return play_run(host, p, limits);
 }
 
-double success_percentage(HostServices& host, const SimParams& p) {
+double success_percentage(HostServices& host, const SimulationParams& p) {
   RunLimits limits;
   limits.playable = -1;
   int successes = 0;
@@ -290,7 +290,7 @@ orbisk::Value drovik_optimal_base_unit(HostServices& host, const orbisk::Value& 
   const double balance = money_arg(initial_balance, "initial_balance");
   const double profit = money_arg(goal, "goal");
   const double loss = money_arg(max_loss, "max_loss");
-  auto p = std::make_unique<SimParams>();
+  auto p = std::make_unique<SimulationParams>();
   std::size_t best = 0;
   double best_percentage = 0;
   for (std::size_t i = 0; i < candidates.size(); ++i) {

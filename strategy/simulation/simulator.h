@@ -13,7 +13,7 @@
 // it pays, whether it resets always, at or above the reference, or never,
 // and the next level. A rule that needs more (a reset that looks at the
 // balance another way, a stake that depends on more than the losses) needs
-// a new column in CentsRow. tests/simulation_test.cpp proves that the fast
+// a new column in CentsRow. tests/strategy/simulation_test.cpp proves that the fast
 // path still agrees: StepMatchesRules plays spin by spin and whole runs,
 // on balances at the loss limit and at the edges of the cents domain,
 // against the rules as written there (its Oracle, which a rule change must
@@ -69,7 +69,7 @@ struct FrozenOutlook {
 
 // The outlook of a run in state s, on a fair wheel. REQUIRES:
 // continues(s, p, limits).
-FrozenOutlook frozen_outlook(const SimState& s, const SimParams& p, const RunLimits& limits);
+FrozenOutlook frozen_outlook(const SimulationState& s, const SimulationParams& p, const RunLimits& limits);
 
 // The frozen spins in a row after which a run with this outlook is refused.
 std::int64_t idle_spin_limit(const FrozenOutlook& outlook);
@@ -81,25 +81,25 @@ double money_arg(const orbisk::Value& v, const char* name);
 // Asks the host for the limits of the simulated table, for runs of `p`.
 // `known` are the limits of the last run, or null: when the host answers the
 // same again they are taken over as they are.
-RunLimits sim_table_limits(HostServices& host, const SimParams& p, const RunLimits* known = nullptr);
+RunLimits simulation_table_limits(HostServices& host, const SimulationParams& p, const RunLimits* known = nullptr);
 
 // Fails with an invalid-value error when a run that is about to start could
 // never end: stakes of 0.00 (or less), which no outcome can change.
-void check_stakes(const SimParams& p);
+void check_stakes(const SimulationParams& p);
 
 // Plays one whole run and returns true when it reached its goal. No heap
 // allocation. Throws the host's failures unchanged, an index error when
 // max_bets gives fewer than six limits, and the errors of check_stakes and
 // of a frozen run that cannot end (kMaxMeanSpins, idle_spin_limit).
-bool play_run(HostServices& host, const SimParams& p);
+bool play_run(HostServices& host, const SimulationParams& p);
 
 // The same, for one of many runs: `limits` holds the last run's limits
 // (playable < 0 before the first) and gets this run's.
-bool play_run(HostServices& host, const SimParams& p, RunLimits& limits);
+bool play_run(HostServices& host, const SimulationParams& p, RunLimits& limits);
 
 // The percentage of kRepetitions runs that reach the goal, a whole multiple
 // of 0.01. Writes nothing.
-double success_percentage(HostServices& host, const SimParams& p);
+double success_percentage(HostServices& host, const SimulationParams& p);
 
 // Drovik_Simulator(base_unit, initial_balance, goal, max_loss): "yes" when
 // the run ended at or above initial_balance + goal, else "no".

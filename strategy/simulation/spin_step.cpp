@@ -27,7 +27,7 @@ Level make_level(std::int64_t losses, double dozen, double straight_up) {
 }  // namespace
 
 void make_sim_params(double base_unit, double initial_balance, double goal, double max_loss,
-                     SimParams& out) {
+                     SimulationParams& out) {
   out.base_unit = base_unit;
   out.initial_balance = initial_balance;
   out.goal = goal;
@@ -68,7 +68,7 @@ void make_sim_params(double base_unit, double initial_balance, double goal, doub
   fill_cents_tables(out);
 }
 
-RunLimits make_run_limits(const SimParams& p, double straight_up, double dozen) {
+RunLimits make_run_limits(const SimulationParams& p, double straight_up, double dozen) {
   RunLimits out;
   out.straight_up = straight_up;
   out.dozen = dozen;

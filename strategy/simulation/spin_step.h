@@ -1,4 +1,4 @@
-// A run's inputs worked out once (SimParams: the stakes of every level,
+// A run's inputs worked out once (SimulationParams: the stakes of every level,
 // the least balance that plays at each, the cents tables), its table
 // limits, and its spin: the rules of rules.h, shared by the simulator and
 // the exact success probability so that the two can never disagree.
@@ -33,20 +33,20 @@ inline OutcomeClass outcome_class(std::int64_t outcome, const Level& v) {
 
 // The state before the first spin, with its balance in cents when that is
 // a whole number of them inside the cents domain.
-struct SimStart : SimState {
+struct SimulationStart : SimulationState {
   std::int64_t cents = 0;
 };
 
 // The inputs of a run and what follows from them alone.
-struct SimParams {
-  SimParams() = default;
-  SimParams(const SimParams&) = delete;  // the cents rows point into it
-  SimParams& operator=(const SimParams&) = delete;
+struct SimulationParams {
+  SimulationParams() = default;
+  SimulationParams(const SimulationParams&) = delete;  // the cents rows point into it
+  SimulationParams& operator=(const SimulationParams&) = delete;
 
   double base_unit = 0, initial_balance = 0, goal = 0, max_loss = 0;
   double floor = 0;   // initial_balance - max_loss
   double target = 0;  // goal_balance
-  SimStart start;     // the state before the first spin
+  SimulationStart start;     // the state before the first spin
   int level_count = 0;
   int cents_levels = 0;  // levels 0 .. cents_levels-1 are in_cents (stakes only grow)
   int table_levels = 0;  // levels with cents rows: min(cents_levels, kTableLevels)
@@ -73,36 +73,36 @@ struct RunLimits {
 // total stake is not finite, or whose dozen stake is not positive (no run
 // gets beyond such a level, or it does not start). Cheap: no heap.
 void make_sim_params(double base_unit, double initial_balance, double goal, double max_loss,
-                     SimParams& out);
+                     SimulationParams& out);
 
 // The limits of a run from elements 0 and 5 of max_bets.
-RunLimits make_run_limits(const SimParams& p, double straight_up, double dozen);
+RunLimits make_run_limits(const SimulationParams& p, double straight_up, double dozen);
 
 // The state before the first spin.
-inline SimState start_state(const SimParams& p) { return p.start; }
+inline SimulationState start_state(const SimulationParams& p) { return p.start; }
 
 // True when the run plays another spin: the next stake fits above the loss
 // limit, the goal is not reached and both stakes are within the limits.
-inline bool continues(const SimState& s, const SimParams& p, const RunLimits& lim) {
+inline bool continues(const SimulationState& s, const SimulationParams& p, const RunLimits& lim) {
   return s.losses < lim.playable && s.balance >= p.hot.threshold[static_cast<std::size_t>(s.losses)] &&
          s.balance < p.target;
 }
 
 // True when the run reached its goal (its answer is "yes").
-inline bool succeeded(const SimState& s, const SimParams& p) { return s.balance >= p.target; }
+inline bool succeeded(const SimulationState& s, const SimulationParams& p) { return s.balance >= p.target; }
 
 // The reference balance of s, rounded to cents.
-inline double reference_of(const SimState& s) { return s.reference; }
+inline double reference_of(const SimulationState& s) { return s.reference; }
 
 // True while the balance of s is a whole number of cents inside the cents
 // domain (see cents_run.h).
-inline bool tracked(const SimState& s) {
+inline bool tracked(const SimulationState& s) {
   std::int64_t cents = 0;
   return whole_cents_in_domain(s.balance, cents);
 }
 
 // The state after one spin with `outcome`. REQUIRES: continues(s, p, limits).
-inline SimState step(SimState s, std::int64_t outcome, const SimParams& p) {
+inline SimulationState step(SimulationState s, std::int64_t outcome, const SimulationParams& p) {
   play_spin(s, outcome, p.levels[static_cast<std::size_t>(s.losses)]);
   return s;
 }

@@ -1,0 +1,142 @@
+#include "charts/chart_svg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace orbisk_sim {
+
+std::string svg_number(double x) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", x);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+double text_width(const std::string& text, double font_size, bool bold) {
+  double ems = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte of UTF-8: counted with its first byte
+    if (c == ' ' || c == '.' || c == ',' || c == ':' || c == '\'' || c == 'i' || c == 'l' || c == '(' || c == ')')
+      ems += 0.32;
+    else if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '%')
+      ems += 0.9;
+    else if (c >= 'A' && c <= 'Z')
+      ems += 0.7;
+    else
+      ems += 0.58;
+  }
+  return ems * font_size * (bold ? 1.1 : 1.0);
+}
+
+std::vector<double> Ticks::values() const {
+  std::vector<double> out;
+  int n = static_cast<int>(std::llround((last - first) / step));
+  for (int i = 0; i <= n; ++i) out.push_back(first + i * step);
+  return out;
+}
+
+Ticks round_ticks(double lo, double hi, int max_ticks) {
+  double span = hi - lo;
+  if (!(span > 0)) span = std::max(std::fabs(hi), 1.0);
+  double raw = span / std::max(1, max_ticks - 1);
+  double power = std::pow(10, std::floor(std::log10(raw)));
+  double step = power * 10;
+  for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+    if (m * power >= raw) {
+      step = m * power;
+      break;
+    }
+  }
+  Ticks t;
+  t.step = step;
+  t.first = std::floor(lo / step + 1e-9) * step;
+  t.last = std::ceil(hi / step - 1e-9) * step;
+  if (t.last <= t.first) t.last = t.first + step;
+  return t;
+}
+
+TickValues nice_ticks(double lo, double hi, int most) {
+  TickValues t;
+  if (!(hi > lo) || most < 1) {
+    t.first = lo;
+    t.values.push_back(lo);
+    return t;
+  }
+  // The smallest step of 1, 2 or 5 times a power of ten that gives at most
+  // `most` ticks.
+  double power = std::pow(10.0, std::floor(std::log10((hi - lo) / most)));
+  auto count = [lo, hi](double step) {
+    return std::floor(hi / step + 1e-9) - std::ceil(lo / step - 1e-9) + 1;
+  };
+  for (double m : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0})
+    if (count(m * power) <= most) {
+      t.step = m * power;
+      break;
+    }
+  t.first = std::ceil(lo / t.step - 1e-9) * t.step;
+  for (double k = 0;; ++k) {
+    double v = t.first + k * t.step;
+    if (v > hi + t.step * 1e-9) break;
+    t.values.push_back(std::fabs(v) < t.step * 1e-9 ? 0 : v);
+  }
+  return t;
+}
+
+std::string tick_text(double value, double step) {
+  int decimals = 0;
+  while (decimals < 6 && std::fabs(step * std::pow(10, decimals) - std::round(step * std::pow(10, decimals))) > 1e-6)
+    ++decimals;
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string s = text;
+  return s == "-0" ? "0" : s;
+}
+
+std::string Svg::finish(double height) const {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + svg_number(width_) + "\" height=\"" +
+         svg_number(height) + "\" viewBox=\"0 0 " + svg_number(width_) + " " + svg_number(height) +
+         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\">\n<title>" + xml_escaped(title_) +
+         "</title>\n<rect class=\"canvas\" width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + out_ + "</svg>\n";
+}
+
+namespace {
+
+std::string tooltip_child(const std::string& tooltip) {
+  return tooltip.empty() ? "" : "<title>" + xml_escaped(tooltip) + "</title>";
+}
+
+}  // namespace
+
+void Svg::rect(const std::string& cls, double x, double y, double w, double h, const std::string& style,
+               const std::string& tooltip) {
+  out_ += "<rect class=\"" + cls + "\" x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\" width=\"" +
+          svg_number(std::max(0.0, w)) + "\" height=\"" + svg_number(std::max(0.0, h)) + "\" " + style + ">" +
+          tooltip_child(tooltip) + "</rect>\n";
+}
+
+void Svg::line(const std::string& cls, double x1, double y1, double x2, double y2, const std::string& style) {
+  out_ += "<line class=\"" + cls + "\" x1=\"" + svg_number(x1) + "\" y1=\"" + svg_number(y1) + "\" x2=\"" +
+          svg_number(x2) + "\" y2=\"" + svg_number(y2) + "\" " + style + "/>\n";
+}
+
+void Svg::circle(const std::string& cls, double cx, double cy, double r, const std::string& style,
+                 const std::string& tooltip) {
+  out_ += "<circle class=\"" + cls + "\" cx=\"" + svg_number(cx) + "\" cy=\"" + svg_number(cy) + "\" r=\"" +
+          svg_number(r) + "\" " + style + ">" + tooltip_child(tooltip) + "</circle>\n";
+}
+
+void Svg::text(const std::string& cls, double x, double y, const std::string& text, const std::string& style) {
+  out_ += "<text class=\"" + cls + "\" x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\" " + style + ">" +
+          xml_escaped(text) + "</text>\n";
+}
+
+void Svg::upright_text(const std::string& cls, double x, double y, const std::string& text,
+                       const std::string& style) {
+  out_ += "<text class=\"" + cls + "\" x=\"0\" y=\"0\" transform=\"translate(" + svg_number(x) + " " +
+          svg_number(y) + ") rotate(-90)\" " + style + ">" + xml_escaped(text) + "</text>\n";
+}
+
+}  // namespace orbisk_sim

@@ -1,0 +1,186 @@
+// orbisk-sim percentage | optimal | exact: the success percentage of a base
+// unit, the library's choice of base unit, and the exact figures of a base
+// unit for a fair wheel (how runs end, the average profit, stake and spins,
+// and with --chart the distribution of the final balance). The sweep over
+// all candidates is in sweep_command.cpp.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "commands/analysis.h"
+#include "commands/cli_values.h"
+#include "commands/commands.h"
+#include "orbisk/error.h"
+#include "charts/outcome_chart.h"
+#include "commands/progress_line.h"
+#include "reports/run_files.h"
+#include "session.h"
+#include "table/table.h"
+#include "stats.h"
+
+namespace orbisk_sim {
+namespace {
+
+using orbisk::Value;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string json(const Value& v) { return orbisk::to_json_text(v); }
+
+// A command that takes BASE BALANCE GOAL MAX_LOSS and works on the loaded
+// strategy with them.
+using MoneyCommand = std::function<int(Session&, orbisk::Plugin&, const Value& base, const Money& money)>;
+
+CLI::App* add_money_command(CLI::App& app, HostOptions& options, Runner& runner, const char* name,
+                            const char* description, MoneyCommand command) {
+  auto* cmd = app.add_subcommand(name, description);
+  auto args = add_positionals(cmd, "BASE BALANCE GOAL MAX_LOSS", 4,
+                              "The base unit (the stake unit), the starting balance, the profit goal and the loss "
+                              "limit (how far below the start a run may go)");
+  cmd->callback([&options, &runner, args, command] {
+    Value base = number_argument((*args)[0], "BASE");
+    Money money = money_arguments((*args)[1], (*args)[2], (*args)[3]);
+    runner = [&options, command, base, money] {
+      Session s(options);
+      orbisk::Plugin& p = s.load("Drovik");
+      return command(s, p, base, money);
+    };
+  });
+  return cmd;
+}
+
+void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
+  auto run = [](Session& s, orbisk::Plugin& p, const Value& base, const Money& m) {
+    auto start = Clock::now();
+    Sample r;
+    {
+      ProgressLine progress;
+      progress.start("simulating runs", static_cast<std::uint64_t>(kRunsPerPercentage));
+      RunCounter counter(s.host(), progress);
+      r = sampled_percentage(s.host(), p, base, m, false);
+    }
+    std::printf("success percentage: %s (95 %% interval %s over %.0f runs)\n", percent_text(r.percentage).c_str(),
+                interval_text(r.interval).c_str(), kRunsPerPercentage);
+    std::printf("mean spins per run: %.2f (%s at the table)\ntime: %.3f s\n", r.mean_spins,
+                table_time_text(r.mean_spins).c_str(), seconds_since(start));
+    return 0;
+  };
+  add_money_command(app, options, runner, "percentage",
+                    "Success percentage of a base unit: the share of 10,000 simulated runs that reach the goal", run)
+      ->footer(
+          "Prints the percentage with its 95 % interval (where the true figure lies 19 times in 20), the\n"
+          "mean number of spins a run takes and what they take at the table (a spin every 20 s).");
+}
+
+void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
+  auto* cmd = app.add_subcommand("optimal", "The host's base unit with the best success percentage, as the library picks it");
+  auto args = add_positionals(cmd, "CASINO TABLE CURRENCY BALANCE GOAL MAX_LOSS", 6,
+                              "Where the host's base units come from, then the starting balance, the profit goal "
+                              "and the loss limit");
+  cmd->footer("The candidates are the host's base units (--base-units); each costs 10,000 simulated runs.");
+  cmd->callback([&options, &runner, args] {
+    const auto& a = *args;
+    Money m = money_arguments(a[3], a[4], a[5]);
+    runner = [&options, a, m] {
+      Session s(options);
+      orbisk::Plugin& p = s.load("Drovik");
+      auto start = Clock::now();
+      Value best;
+      {
+        ProgressLine progress;
+        progress.start("simulating runs",
+                       static_cast<std::uint64_t>(kRunsPerPercentage) * options.base_units.size());
+        RunCounter counter(s.host(), progress);
+        best = p.call("Drovik_Optimal_Base_Unit", Value::array({a[0], a[1], a[2], m.balance, m.goal, m.max_loss}));
+      }
+      std::printf("optimal base unit: %s (success percentage %s)\ntime: %.3f s\n", json(best.at(0)).c_str(),
+                  percent_text(best.at(1).get<double>()).c_str(), seconds_since(start));
+      return 0;
+    };
+  });
+}
+
+// "(for a fair wheel, accurate to 1e-13 %)"; without the bound when the
+// computation left nothing over.
+std::string error_text(double bound) {
+  if (!(bound > 0)) return "(for a fair wheel)";
+  char text[64];
+  std::snprintf(text, sizeof text, "(for a fair wheel, accurate to %.0e %%)", bound);
+  return text;
+}
+
+void print_exact(const ExactFigures& f, double seconds) {
+  std::printf("exact success percentage: %.12f %% %s\n", f.percentage, error_text(f.error_bound).c_str());
+  if (f.split) {
+    std::printf("how the runs end:\n");
+    std::printf("  reach the goal          %8s\n", percent_text(f.split->goal).c_str());
+    std::printf("  stop at the loss limit  %8s\n", percent_text(f.split->loss_limit).c_str());
+    std::printf("  stop at a table limit   %8s\n", percent_text(f.split->table_limit).c_str());
+  }
+  if (f.expected_profit || f.expected_staked || f.expected_spins) std::printf("on average, per run:\n");
+  if (f.expected_profit)
+    std::printf("  profit                  %8.2f%s\n", *f.expected_profit, *f.expected_profit < 0 ? " (a loss)" : "");
+  if (f.expected_staked) std::printf("  money staked            %8.2f\n", *f.expected_staked);
+  if (f.expected_spins)
+    std::printf("  spins                   %8.2f (%s at the table, a spin every %.0f s)\n", *f.expected_spins,
+                table_time_text(*f.expected_spins).c_str(), Table::kBettingSeconds + Table::kSpinSeconds);
+  std::printf("worked out in %.3f s, over %llu situations a run can be in\n", seconds,
+              static_cast<unsigned long long>(f.states));
+}
+
+std::filesystem::path write_outcome_chart(const HostOptions& options, const ExactFigures& f, const Value& base,
+                                          const Money& m) {
+  if (f.final_balance.empty())
+    throw orbisk::Error::host(
+        "exact --chart: this Drovik library gives no final balances (Drovik_Exact_Analysis has no "
+        "\"final_balance\"), so there is nothing to draw; no chart written");
+  std::string name = "exact-" + json(base) + "-" + json(m.balance) + "-" + json(m.goal) + "-" + json(m.max_loss) + ".svg";
+  std::filesystem::path chart = options.data_dir / "charts" / name;
+  std::string subtitle = "base unit " + json(base) + ", balance " + json(m.balance) + ", goal " + json(m.goal) +
+                         ", loss limit " + json(m.max_loss) + "; exact for a fair wheel";
+  write_atomically(chart, outcome_chart_svg("How a run ends: its final balance", subtitle, f,
+                                            m.balance.get<double>(), m.goal.get<double>()));
+  return chart;
+}
+
+void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
+  auto chart = std::make_shared<bool>(false);
+  auto run = [&options, chart](Session&, orbisk::Plugin& p, const Value& base, const Money& m) {
+    auto start = Clock::now();
+    ExactFigures f;
+    {
+      ProgressLine progress;
+      progress.start("working out the exact figures");
+      f = exact_analysis(p, base, m);
+    }
+    print_exact(f, seconds_since(start));
+    if (*chart) std::printf("chart: %s\n", write_outcome_chart(options, f, base, m).string().c_str());
+    return 0;
+  };
+  auto* cmd = add_money_command(app, options, runner, "exact",
+                                "Exact figures of a base unit for a fair wheel: the success percentage, how the runs "
+                                "end, and the average profit, stake and spins of a run",
+                                run);
+  cmd->add_flag("--chart", *chart,
+                "Also draw how the final balance of a run is spread, to "
+                "DATA_DIR/charts/exact-BASE-BALANCE-GOAL-MAX_LOSS.svg");
+  cmd->footer(
+      "Every outcome 0 to 36 has the chance 1/37; the figures are worked out, not sampled. A run spins once\n"
+      "per betting window of the table: 15 s open, then 5 s of the ball spinning. Very large cases (many\n"
+      "cents between the loss limit and the goal) can take seconds; a progress line shows on a terminal.");
+}
+
+}  // namespace
+
+void add_analysis_commands(CLI::App& app, HostOptions& options, Runner& runner) {
+  add_percentage(app, options, runner);
+  add_optimal(app, options, runner);
+  add_exact(app, options, runner);
+  add_sweep_command(app, options, runner);
+}
+
+}  // namespace orbisk_sim

@@ -1,0 +1,71 @@
+// orbisk-sim install DIR: loads the form installer with DIR as its bundle
+// folder (so it patches DIR/index.html and DIR/scripts.js), reports what
+// became of each file, and exits with status 1 when one of them is not
+// installed.
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "commands/commands.h"
+#include "session.h"
+
+namespace orbisk_sim {
+namespace {
+
+// The file's bytes, or nothing when it cannot be read.
+std::optional<std::string> snapshot(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+long line_count(const std::string& text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
+
+// One line per file: "patched, 120 -> 168 lines", "unchanged (already
+// installed)" or "not installed, unchanged".
+void report(const std::filesystem::path& path, const std::string& outcome, const std::optional<std::string>& before,
+            const std::optional<std::string>& after) {
+  std::cout << "orbisk-sim: " << path.string() << ": ";
+  if (!before || !after)
+    std::cout << "not readable, " << outcome;
+  else if (*before == *after)
+    std::cout << (outcome == "not installed" ? "not installed, unchanged" : "unchanged (" + outcome + ")");
+  else
+    std::cout << "patched, " << line_count(*before) << " -> " << line_count(*after) << " lines";
+  std::cout << std::endl;
+}
+
+}  // namespace
+
+void add_install_command(CLI::App& app, HostOptions& options, Runner& runner) {
+  auto* cmd = app.add_subcommand("install", "Load the form installer with DIR as its bundle folder: it adds the "
+                                            "strategy to DIR/index.html and DIR/scripts.js (exit status 1 when "
+                                            "a file could not be installed)");
+  auto dir = std::make_shared<std::string>();
+  cmd->add_option("DIR", *dir, "The folder holding the host's form page and script")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  cmd->callback([&options, &runner, dir] {
+    runner = [&options, dir] {
+      HostOptions o = options;
+      o.bundle = std::filesystem::absolute(*dir);
+      std::filesystem::path html = *o.bundle / "index.html", js = *o.bundle / "scripts.js";
+      auto html_before = snapshot(html), js_before = snapshot(js);
+      Session session(o);
+      // The install run happens during the load; the installer keeps how
+      // each file came out of it.
+      const orbisk::Value outcome =
+          session.load("Add_strategy_Drovik").call("install_outcome", orbisk::Value::array());
+      const std::string html_outcome = outcome.value("index.html", "not installed");
+      const std::string js_outcome = outcome.value("scripts.js", "not installed");
+      report(html, html_outcome, html_before, snapshot(html));
+      report(js, js_outcome, js_before, snapshot(js));
+      return html_outcome == "not installed" || js_outcome == "not installed" ? 1 : 0;
+    };
+  });
+}
+
+}  // namespace orbisk_sim

@@ -1,0 +1,458 @@
+// orbisk-sim live [RUN OPTIONS]: one live run of Drovik_Strategy on the
+// simulated table, printed spin by spin, then where its reports went and
+// whether the table's balance agrees with the strategy's bookkeeping.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "commands/cli_values.h"
+#include "commands/commands.h"
+#include "orbisk/error.h"
+#include "reports/email.h"
+#include "reports/stop_reason.h"
+#include "session.h"
+#include "table/chips.h"
+
+namespace orbisk_sim {
+namespace {
+
+using orbisk::Value;
+
+// The fixed list of the KEX style, as the host's settings form knows it.
+const Value& kex_numbers() {
+  static const Value kList = Value::array(
+      {0, 1, 2, 34, 3, 35, 36, 26, 32, 12, 28, 4, 7, 25, 29, 6, 9, 27, 31, 11, 33, 30, 5, 8});
+  return kList;
+}
+
+struct RunOptions {
+  std::string casino = "Demo", table = "Table 1", currency = "USD";
+  bool casino_given = false, table_given = false, currency_given = false;  // on the command line
+  std::string base_unit = "1", balance = "100", goal = "50", max_loss = "100";
+  std::string style = "kex";
+  std::string dozens, numbers;
+  bool settings_file = false;
+  std::string email = "player@example.org";
+  std::string version = "1";
+  bool graph = true;
+};
+
+// The host's version value: a JSON literal, or else the text as it stands.
+Value host_value(const std::string& text) {
+  try {
+    return orbisk::from_json_text(text);
+  } catch (const orbisk::Error&) {
+    return text;
+  }
+}
+
+std::vector<int> whole_list(const std::string& text, const char* option, int lo, int hi) {
+  std::vector<int> out;
+  for (const std::string& item : split_list(text)) {
+    Value v;
+    try {
+      v = orbisk::from_json_text(item);
+    } catch (const orbisk::Error&) {
+    }
+    if (!v.is_number_integer() || v.get<std::int64_t>() < lo || v.get<std::int64_t>() > hi)
+      throw CLI::ValidationError(option, "'" + item + "' is not a whole number " + std::to_string(lo) + " to " +
+                                             std::to_string(hi));
+    out.push_back(v.get<int>());
+  }
+  return out;
+}
+
+// The custom settings, checked as the host's settings form checks them
+// before it saves: two different dozens, 2 to 24 numbers in pairs, each
+// once, each in one of the two dozens.
+Value custom_settings(const RunOptions& o) {
+  std::vector<int> d = whole_list(o.dozens.empty() ? "1,3" : o.dozens, "--dozens", 1, 3);
+  if (d.size() != 2 || d[0] == d[1]) throw CLI::ValidationError("--dozens", "give two different dozens A,B (1 to 3)");
+  if (o.numbers.empty()) throw CLI::ValidationError("--numbers", "--style custom needs its numbers N,N,...");
+  std::vector<int> n = whole_list(o.numbers, "--numbers", 1, 36);
+  if (n.size() < 2 || n.size() > 24 || n.size() % 2 != 0)
+    throw CLI::ValidationError("--numbers", "give 2 to 24 numbers, in pairs");
+  Value numbers = Value::array();
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j)
+      if (n[j] == n[i]) throw CLI::ValidationError("--numbers", std::to_string(n[i]) + " is given twice");
+    int dozen = (n[i] - 1) / 12 + 1;
+    if (dozen != d[0] && dozen != d[1])
+      throw CLI::ValidationError("--numbers", std::to_string(n[i]) + " lies in neither dozen " + std::to_string(d[0]) +
+                                                  " nor " + std::to_string(d[1]));
+    numbers.push_back(n[i]);
+  }
+  return Value::array({"Drovik Custom", d[0], d[1], numbers});
+}
+
+// Two different dozens from the seeded random source, and their 24
+// numbers in the order the plug-in's randomize_numbers draws them.
+Value random_settings(Session& s, orbisk::Plugin& plugin) {
+  int first = 1 + static_cast<int>(s.host().random_below(3));
+  int second = 1 + static_cast<int>(s.host().random_below(2));
+  if (second >= first) ++second;
+  Value numbers = plugin.call("randomize_numbers", Value::array({first, second}));
+  return Value::array({"Drovik Random", first, second, numbers});
+}
+
+std::filesystem::path settings_file_path() {
+  const char* appdata = std::getenv("APPDATA");
+  return std::filesystem::path(appdata ? appdata : "") / "Quillfen_Roulette" / "form_data.txt";
+}
+
+// The settings waiting in the host's settings file, read before the run
+// takes them over: nothing when the file is missing or is not JSON (the
+// run's own error says so). A file without settings is refused: the run
+// would wait for the host form without end, and nothing in orbisk-sim would
+// ever write them.
+std::optional<Value> waiting_settings(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return std::nullopt;
+  std::optional<Value> doc;
+  if (std::filesystem::file_size(file, ec) != 0) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+      doc = orbisk::from_json_text(text.str());
+    } catch (const orbisk::Error&) {
+      return std::nullopt;
+    }
+  }
+  if (!doc || doc->is_null())
+    throw orbisk::Error::host("no settings are waiting in " + file.string() +
+                              ": the run would wait for the host form without end (save the form first, e.g. with "
+                              "orbisk-sim form, or choose --style)");
+  return doc;
+}
+
+// The table the form saved beside the strategy's settings: its casino,
+// table and currency, unless the command line names them.
+void take_table_from_form(const Value& doc, RunOptions& o) {
+  if (!doc.is_object()) return;
+  auto take = [&doc](const char* key, std::string& field, bool given) {
+    if (!given && doc.contains(key) && doc[key].is_string() && !doc[key].get<std::string>().empty())
+      field = doc[key].get<std::string>();
+  };
+  take("casino", o.casino, o.casino_given);
+  take("table", o.table, o.table_given);
+  take("currency", o.currency, o.currency_given);
+}
+
+// A field of the settings record as the run will read it: a whole number,
+// -1 for a blank (false, 0, "", " ", null); the value as written when it is
+// no whole number (the run will refuse it).
+std::string field_text(const Value& v) {
+  if (v.is_null() || v == Value(false) || v == Value("") || v == Value(" ") || (v.is_number() && v == Value(0)))
+    return "-1";
+  if (v == Value(true)) return "1";
+  if (v.is_number_integer() || v.is_number_unsigned()) return orbisk::to_json_text(v);
+  if (v.is_number_float()) return std::to_string(static_cast<long long>(v.get<double>()));
+  if (v.is_string()) {
+    std::string t = v.get<std::string>();
+    t.erase(0, t.find_first_not_of(' '));
+    t.erase(t.find_last_not_of(' ') + 1);
+    std::size_t digits = t.find_first_not_of("+-") == 1 ? 1 : 0;
+    if (t.size() > digits && t.size() <= 18 && t.find_first_not_of("0123456789", digits) == std::string::npos)
+      return std::to_string(std::stoll(t));
+  }
+  return orbisk::to_json_text(v);
+}
+
+std::string dozen_text(const Value& v) {
+  std::string t = field_text(v);
+  return t == "-1" ? "-1 (unset)" : t;
+}
+
+// What the settings file holds, in the words of the other styles, from the
+// plug-in's own reading of it (process_data). The random style's dozens
+// and numbers are drawn by the run itself.
+std::string settings_file_text(orbisk::Plugin& plugin, const Value& doc) {
+  Value record;
+  try {
+    record = plugin.call("process_data", Value::array({doc}));
+  } catch (const orbisk::Error&) {
+    return "";  // the run reports it
+  }
+  if (!record.is_array() || record.size() != 27) return "";
+  std::string style = record[0].is_string() ? record[0].get<std::string>() : orbisk::to_json_text(record[0]);
+  if (style == "Drovik KEX Style")
+    return style + ", dozens 1 and 3, numbers " + orbisk::to_json_text(kex_numbers());
+  if (style == "Drovik Random")
+    return style + ", two dozens that the run draws, with their 24 numbers in an order it draws";
+  if (style == "Drovik Custom") {
+    std::string numbers;
+    for (std::size_t i = 3; i < 27; ++i)
+      if (std::string t = field_text(record[i]); t != "-1") numbers += (numbers.empty() ? "" : ",") + t;
+    return style + ", dozens " + dozen_text(record[1]) + " and " + dozen_text(record[2]) + ", numbers [" + numbers +
+           "]";
+  }
+  return "the style " + orbisk::describe(record[0]) + ", none of the three";
+}
+
+std::string json(const Value& v) { return orbisk::to_json_text(v); }
+std::string text(const Value& v) { return v.is_string() ? v.get<std::string>() : json(v); }
+
+// The level of a layout: each dozen carries 5 * 2^(L-1) base units; else
+// the level whose whole stake 2^L * (5 + L) base units it is; 0 when
+// neither fits.
+int layout_level(const SpinRecord& spin, double base_unit) {
+  if (base_unit <= 0) return 0;
+  Cents dozen = std::max({spin.layout.dozen(1), spin.layout.dozen(2), spin.layout.dozen(3)});
+  double units = static_cast<double>(dozen) / (500 * base_unit);
+  for (int level = 1; level <= 40; ++level) {
+    double per_dozen = std::ldexp(1.0, level - 1), whole = std::ldexp(5.0 + level, level);
+    if (std::fabs(units - per_dozen) < 1e-6 * per_dozen) return level;
+    if (std::fabs(static_cast<double>(spin.staked) / (100 * base_unit) - whole) < 1e-6 * whole) return level;
+  }
+  return 0;
+}
+
+// Prints each spin of the table as it is played, and what else the table
+// does (muting, its prompt). On a terminal these lines take the place of
+// the live view's table line; the view still shows the strategy's stake
+// and balance between spins.
+class SpinPrinter : public TableObserver {
+ public:
+  SpinPrinter(Table& table, LiveView& view, double base_unit) : table_(table), view_(view), base_unit_(base_unit) {
+    table_.remove_observer(&view_);
+    table_.add_observer(this);
+  }
+  ~SpinPrinter() override { table_.remove_observer(this); }
+  void on_spin(const SpinRecord& s) override {
+    view_.clear();
+    int level = layout_level(s, base_unit_);
+    std::printf("spin %d: result %d, stake %s, level %s, table balance %s\n", s.spin, s.result,
+                money_text(s.staked).c_str(), level ? std::to_string(level).c_str() : "?",
+                money_text(s.balance).c_str());
+    std::fflush(stdout);
+  }
+  void on_notice(const std::string& text) override {
+    view_.clear();
+    std::printf("(%s)\n", text.c_str());
+    std::fflush(stdout);
+  }
+
+ private:
+  Table& table_;
+  LiveView& view_;
+  double base_unit_;
+};
+
+void print_settings(const Value& settings, const std::string& from_file) {
+  if (!settings.is_array()) {
+    std::printf("settings: %s(from the host's settings file %s)\n", from_file.empty() ? "" : (from_file + " ").c_str(),
+                settings_file_path().string().c_str());
+    return;
+  }
+  std::printf("settings: %s, dozens %s and %s, numbers %s\n", text(settings[0]).c_str(), json(settings[1]).c_str(),
+              json(settings[2]).c_str(), json(settings[3]).c_str());
+}
+
+// Sets the table's balance beside the strategy's and says whether they agree.
+void print_balances(Session& s, const Value& record) {
+  Table& t = s.table();
+  if (!t.balance_known()) {
+    std::printf("table balance: no chip went down, nothing to compare\n");
+    return;
+  }
+  std::string table = money_text(t.balance());
+  if (!record.is_array() || record.size() != 9 || !record[6].is_number()) {
+    std::printf("table balance: %s (the run saved no final balance to compare with)\n", table.c_str());
+    return;
+  }
+  Cents booked = std::llround(record[6].get<double>() * 100);  // the strategy books whole cents
+  if (booked == t.balance()) {
+    std::printf("table balance: %s, the same as the strategy's bookkeeping\n", table.c_str());
+    return;
+  }
+  Cents gap = t.balance() - booked;
+  std::printf("table balance: %s, but the strategy booked %s: the table holds %s %s. The table pays out the "
+              "chips it holds; the strategy books the stake of its level (after a recovery step it books that "
+              "level's stake while the repeat control re-places the old layout).\n",
+              table.c_str(), money_text(booked).c_str(), money_text(gap < 0 ? -gap : gap).c_str(),
+              gap < 0 ? "less" : "more");
+  if (const auto& d = t.first_disagreement())
+    std::printf("the balances parted when spin %d was bet on: the table held %s, the strategy's balance was %s\n",
+                d->spin, money_text(d->table).c_str(), money_text(d->strategy).c_str());
+}
+
+void print_reports(Session& s, const Value& record) {
+  const Reports& r = s.reports();
+  std::printf("history: %s (run %s)\n", r.files().history().string().c_str(), r.files().run_id().c_str());
+  if (r.balances_saved() > 0) std::printf("balance curve: %s\n", r.files().balances().string().c_str());
+  for (const auto& mail : r.emails())
+    std::printf("e-mail: %s (written to the outbox, not sent)\n", mail.string().c_str());
+  for (const GraphOutcome& g : r.graphs())
+    if (g.written)
+      std::printf("graph: %s (%zu points; open it in a browser: orbisk-sim shows no graph window)\n",
+                  g.file.string().c_str(), g.points);
+  print_balances(s, record);
+}
+
+double number_of(const Value& v) { return v.is_number() ? v.get<double>() : 0; }
+
+// The host's summary of the run for its history and e-mail: the loss limit,
+// the spins, and why the run stopped, worked out from what the host saw
+// with the plug-in's progression arithmetic. Never fails: it runs inside
+// save_data, and a run must not fail for want of a reason.
+RunSummary summarise(Session& s, orbisk::Plugin& plugin, const Value& base, const Value& max_loss,
+                     const Value& record) {
+  RunSummary summary;
+  summary.max_loss = max_loss;
+  summary.spins = s.table().spins().size();
+  if (!record.is_array() || record.size() != 9 || !record[7].is_string()) return summary;
+  RunEnd end;
+  end.outcome = record[7].get<std::string>();
+  end.initial_balance = number_of(record[4]);
+  end.goal = number_of(record[5]);
+  end.final_balance = number_of(record[6]);
+  end.max_loss = std::round(number_of(max_loss) * 100) / 100;  // the run rounds it to cents
+  const std::vector<double>& limits = s.host().options().limits;
+  if (limits.size() >= 6) end.max_straight_up = limits[0], end.max_dozen = limits[5];
+  try {
+    std::vector<double> curve;
+    const Value& balances = s.reports().saved_balances();
+    if (balances.is_array())
+      for (const Value& b : balances) curve.push_back(number_of(b));
+    Progression progression{
+        [&](int level) { return number_of(plugin.call("bet_amount_per_level", Value::array({base, level}))); },
+        [&](double diff) { return plugin.call("nearest_level", Value::array({base, diff})).get<int>(); }};
+    end.next = next_stakes(s.table().spins(), curve, number_of(base), progression);
+  } catch (const std::exception&) {
+    end.next.reset();  // the reason then goes without the next stake's figures
+  }
+  summary.reason = stop_reason(end);
+  return summary;
+}
+
+int play(const HostOptions& options, RunOptions o, const Value& base, const Value& balance, const Value& goal,
+         const Value& max_loss) {
+  auto wall_start = std::chrono::steady_clock::now();
+  Session s(options);
+  orbisk::Plugin& plugin = s.load("Drovik");
+  Value settings = 0;
+  std::string from_file;
+  if (o.settings_file) {
+    if (std::optional<Value> doc = waiting_settings(settings_file_path())) {
+      take_table_from_form(*doc, o);
+      from_file = settings_file_text(plugin, *doc);
+    }
+  } else if (o.style == "kex") {
+    settings = Value::array({"Drovik KEX Style", 1, 3, kex_numbers()});
+  } else if (o.style == "random") {
+    settings = random_settings(s, plugin);
+  } else {
+    settings = custom_settings(o);
+  }
+  std::printf("live run: %s, %s, %s: base unit %s, balance %s, goal %s, max loss %s\n", o.casino.c_str(),
+              o.table.c_str(), o.currency.c_str(), json(base).c_str(), json(balance).c_str(), json(goal).c_str(),
+              json(max_loss).c_str());
+  print_settings(settings, from_file);
+  std::fflush(stdout);
+
+  s.reports().set_graph_run(GraphRun{o.casino, o.table, o.currency, json(base), number_of(goal), number_of(max_loss)});
+  s.reports().set_summarise(
+      [&s, &plugin, base, max_loss](const Value& record) { return summarise(s, plugin, base, max_loss, record); });
+  {
+    SpinPrinter printer(s.table(), s.live_view(), base.get<double>());
+    plugin.call("Drovik_Strategy", Value::array({o.casino, o.table, o.currency, base, balance, goal, max_loss,
+                                                 settings, o.email, host_value(o.version), o.graph}));
+  }
+  s.live_view().clear();
+
+  const std::optional<Value>& saved = s.reports().last_record();
+  Value record = saved && saved->is_array() && saved->size() == 9 ? *saved : Value();
+  std::size_t spins = s.table().spins().size();
+  std::printf("outcome: %s after %zu %s, final balance %s (booked by the strategy), duration %s on the %s clock\n",
+              record.is_null() ? "(not saved)" : text(record[7]).c_str(), spins, spins == 1 ? "spin" : "spins",
+              record.is_null() ? "?" : json(record[6]).c_str(), record.is_null() ? "?" : text(record[8]).c_str(),
+              options.real_time ? "wall" : "virtual");
+  if (!s.reports().summary().reason.empty())
+    std::printf("why it stopped: %s\n", s.reports().summary().reason.c_str());
+  print_reports(s, record);
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  std::printf("played in %.3f s of real time%s\n", wall,
+              options.real_time ? "" : " (the table's windows and the pauses ran on the virtual clock)");
+  return 0;
+}
+
+// Whether the data folder can hold the run's reports: it is created (as the
+// run would create it) and a file is written into it and removed again.
+std::optional<std::string> data_dir_problem(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return "cannot create the folder " + dir.string() + ": " + ec.message();
+  if (!std::filesystem::is_directory(dir, ec)) return dir.string() + " is not a folder";
+  std::filesystem::path probe = dir / ".orbisk-sim-write-test";
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    out << "ok";
+    out.flush();
+    if (!out) return "cannot write into the folder " + dir.string();
+  }
+  std::filesystem::remove(probe, ec);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void add_live_command(CLI::App& app, HostOptions& options, Runner& runner) {
+  auto* cmd = app.add_subcommand("live", "Play one run of the strategy on the simulated table, spin by spin");
+  auto o = std::make_shared<RunOptions>();
+  auto* casino = cmd->add_option("--casino", o->casino, "The casino passed to the run (with --settings-file: the "
+                                                       "one the form saved, unless given)")
+                    ->capture_default_str();
+  auto* table = cmd->add_option("--table", o->table, "The table passed to the run (with --settings-file: the one "
+                                                     "the form saved, unless given)")
+                   ->capture_default_str();
+  auto* currency = cmd->add_option("--currency", o->currency, "The currency of the stakes (with --settings-file: "
+                                                             "the one the form saved, unless given)")
+                      ->capture_default_str();
+  cmd->add_option("--base-unit", o->base_unit, "The base stake, as written (1 stays whole, 0.1 is a real)")
+      ->capture_default_str();
+  cmd->add_option("--balance", o->balance, "The money at the start of the run")->capture_default_str();
+  cmd->add_option("--goal", o->goal, "The profit at which the run stops as won")->capture_default_str();
+  cmd->add_option("--max-loss", o->max_loss, "The loss limit")->capture_default_str();
+  auto* style = cmd->add_option("--style", o->style,
+                                "kex: dozens 1 and 3 with the fixed KEX list; random: two dozens drawn (seeded "
+                                "by --seed) and their 24 numbers shuffled by the plug-in; custom: --dozens and "
+                                "--numbers")
+                    ->check(CLI::IsMember({"kex", "random", "custom"}))
+                    ->capture_default_str();
+  cmd->add_option("--dozens", o->dozens, "The two dozens A,B of --style custom (default 1,3)");
+  cmd->add_option("--numbers", o->numbers, "The numbers N,N,... of --style custom, in pairs, each in one of the dozens");
+  cmd->add_flag("--settings-file", o->settings_file,
+                "Read the settings from the host's settings file APPDATA/Quillfen_Roulette/form_data.txt (the run "
+                "empties it)")
+      ->excludes(style);
+  cmd->add_option("--email", o->email, "The player's e-mail address the summary goes to")->capture_default_str();
+  cmd->add_option("--version", o->version, "The host's version value passed to the chip operations (a JSON literal "
+                                           "or a text)")
+      ->capture_default_str();
+  cmd->add_flag("--graph,!--no-graph", o->graph,
+                "Draw the live graph (an SVG image in the data folder); default: on");
+  cmd->callback([&options, &runner, o, casino, table, currency] {
+    o->casino_given = casino->count() > 0;
+    o->table_given = table->count() > 0;
+    o->currency_given = currency->count() > 0;
+    if (std::optional<std::string> problem = address_problem(o->email))
+      throw CLI::ValidationError("--email", "'" + o->email + "' " + *problem);
+    if (o->style != "custom" && (!o->dozens.empty() || !o->numbers.empty()))
+      throw CLI::ValidationError("--dozens/--numbers", "they go with --style custom");
+    if (o->style == "custom" && !o->settings_file) custom_settings(*o);  // refuse bad numbers before anything runs
+    Value base = number_argument(o->base_unit, "--base-unit"), balance = number_argument(o->balance, "--balance"),
+          goal = number_argument(o->goal, "--goal"), max_loss = number_argument(o->max_loss, "--max-loss");
+    if (std::optional<std::string> problem = data_dir_problem(options.data_dir))
+      throw CLI::ValidationError("--data-dir", *problem);
+    runner = [&options, o, base, balance, goal, max_loss] { return play(options, *o, base, balance, goal, max_loss); };
+  });
+}
+
+}  // namespace orbisk_sim

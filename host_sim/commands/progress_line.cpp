@@ -1,0 +1,68 @@
+#include "commands/progress_line.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "terminal.h"
+
+namespace orbisk_sim {
+namespace {
+
+constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
+constexpr std::size_t kMaxWidth = 79;  // one line of the narrowest usual terminal
+
+}  // namespace
+
+ProgressLine::ProgressLine() : ProgressLine(stderr_is_terminal()) {}
+
+ProgressLine::ProgressLine(bool on) : on_(on), started_(std::chrono::steady_clock::now()) {
+  if (on_) thread_ = std::thread([this] { redraw_until_stopped(); });
+}
+
+ProgressLine::~ProgressLine() {
+  if (!on_) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+  std::fprintf(stderr, "\r%*s\r", static_cast<int>(drawn_width_), "");
+  std::fflush(stderr);
+}
+
+void ProgressLine::start(const std::string& task, std::uint64_t total_runs) {
+  if (!on_) return;
+  std::lock_guard lock(mutex_);
+  task_ = task;
+  total_ = total_runs;
+  done_.store(0, std::memory_order_relaxed);
+  started_ = std::chrono::steady_clock::now();
+  draw_locked();
+}
+
+void ProgressLine::draw_locked() {
+  if (task_.empty()) return;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  char counts[96] = "";
+  if (total_ > 0)
+    std::snprintf(counts, sizeof counts, ": %llu of %llu runs",
+                  static_cast<unsigned long long>(done_.load(std::memory_order_relaxed)),
+                  static_cast<unsigned long long>(total_));
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof elapsed, ", %.1f s", seconds);
+  std::string line = task_ + counts + elapsed;
+  if (line.size() > kMaxWidth) line = line.substr(0, kMaxWidth);
+  // Pad over what the last drawing left, so no tail of a longer line stays.
+  std::size_t width = std::max(line.size(), drawn_width_);
+  std::fprintf(stderr, "\r%-*s", static_cast<int>(width), line.c_str());
+  std::fflush(stderr);
+  drawn_width_ = line.size();
+}
+
+void ProgressLine::redraw_until_stopped() {
+  std::unique_lock lock(mutex_);
+  while (!wake_.wait_for(lock, kRedrawEvery, [this] { return stop_; })) draw_locked();
+}
+
+}  // namespace orbisk_sim

@@ -1,0 +1,143 @@
+// Tests of the merged exact chain (strategy/simulation/exact_merged) against
+// the chain over all states, which plays every transition with step().
+#include "simulation/exact_merged.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "simulation/exact_percentage.h"
+#include "simulation/spin_step.h"
+
+namespace drovik {
+namespace {
+
+struct Workload {
+  double base, balance, goal, loss;
+  double straight_up_limit;  // element 0 of max_bets; element 5 is 10000
+};
+
+std::ostream& operator<<(std::ostream& os, const Workload& w) {
+  return os << "(" << w.base << ", " << w.balance << ", " << w.goal << ", " << w.loss << ") limit "
+            << w.straight_up_limit;
+}
+
+// Small workloads of every kind: stakes that are and are not whole cents,
+// goals and loss limits off the cents, table limits that end runs.
+std::vector<Workload> small_workloads() {
+  std::vector<Workload> out;
+  for (double base : {0.2, 0.35, 0.355, 1.0, 2.5})
+    for (double balance : {50.0, 120.45, 200.0})
+      for (double goal : {10.0, 40.005, 75.0})
+        for (double loss : {30.0, 90.333, 250.0})
+          for (double limit : {8.0, 1000.0}) out.push_back({base, balance, goal, loss, limit});
+  return out;
+}
+
+ExactResult solve(const Workload& w, ExactMethod method) {
+  auto p = std::make_unique<SimulationParams>();
+  make_sim_params(w.base, w.balance, w.goal, w.loss, *p);
+  const RunLimits limits = make_run_limits(*p, w.straight_up_limit, 10000);
+  return exact_success(*p, limits, {}, 0, method);
+}
+
+void expect_same_figures(const ExactResult& merged, const ExactResult& all, const Workload& w) {
+  SCOPED_TRACE(::testing::Message() << w);
+  EXPECT_NEAR(merged.percentage, all.percentage, 1e-10);
+  EXPECT_NEAR(merged.goal, all.goal, 1e-10);
+  EXPECT_NEAR(merged.loss_limit, all.loss_limit, 1e-10);
+  EXPECT_NEAR(merged.table_limit, all.table_limit, 1e-10);
+  EXPECT_NEAR(merged.expected_profit, all.expected_profit, 1e-9 * (1 + std::fabs(all.expected_profit)));
+  EXPECT_NEAR(merged.expected_staked, all.expected_staked, 1e-9 * (1 + all.expected_staked));
+  EXPECT_NEAR(merged.expected_spins, all.expected_spins, 1e-9 * (1 + all.expected_spins));
+  ASSERT_EQ(merged.final_balance.size(), all.final_balance.size());
+  for (std::size_t i = 0; i < all.final_balance.size(); ++i) {
+    // Binned, an entry is the mean balance of its bin: of a bin that holds
+    // next to nothing, it is as uncertain as the probabilities are.
+    const double p = all.final_balance[i].second;
+    EXPECT_NEAR(merged.final_balance[i].first, all.final_balance[i].first, 1e-9 + 1e-11 / p);
+    EXPECT_NEAR(merged.final_balance[i].second, all.final_balance[i].second, 1e-12);
+  }
+}
+
+TEST(ExactMerged, GivesTheFiguresOfTheChainOverAllStates) {
+  int merged_runs = 0, table_ends = 0;
+  for (const Workload& w : small_workloads()) {
+    auto p = std::make_unique<SimulationParams>();
+    make_sim_params(w.base, w.balance, w.goal, w.loss, *p);
+    const RunLimits limits = make_run_limits(*p, w.straight_up_limit, 10000);
+    if (!continues(start_state(*p), *p, limits)) continue;
+    const ExactResult all = solve(w, ExactMethod::kAllStates);
+    const ExactResult best = solve(w, ExactMethod::kBest);
+    if (merged_chain_applies(*p, limits)) {
+      ++merged_runs;
+      expect_same_figures(solve(w, ExactMethod::kMerged), all, w);
+    } else {
+      // A start off the cents: the chain over all states answers.
+      EXPECT_NE(std::round(w.balance * 100), w.balance * 100) << w;
+      EXPECT_EQ(best.states, all.states) << w;
+    }
+    expect_same_figures(best, all, w);
+    if (all.table_limit > 1e-6) ++table_ends;
+  }
+  // The table covers both chains, and runs that end at a table limit.
+  EXPECT_GT(merged_runs, 100);
+  EXPECT_GT(table_ends, 20);
+}
+
+TEST(ExactMerged, AppliesOnlyToRunsThatStartOnWholeCents) {
+  for (double balance : {120.456, 100.001}) {
+    auto p = std::make_unique<SimulationParams>();
+    make_sim_params(1, balance, 50, 100, *p);
+    const RunLimits limits = make_run_limits(*p, 1000, 10000);
+    EXPECT_FALSE(merged_chain_applies(*p, limits)) << balance;
+    EXPECT_THROW(exact_success(*p, limits, {}, 0, ExactMethod::kMerged), orbisk::Error);
+  }
+  auto p = std::make_unique<SimulationParams>();
+  make_sim_params(1, 120.45, 50, 100, *p);
+  EXPECT_TRUE(merged_chain_applies(*p, make_run_limits(*p, 1000, 10000)));
+}
+
+TEST(ExactMerged, AMidSizeRun) {
+  // Balance 2000 at a base unit of 0.1: far beyond the chain over all
+  // states in time, with rounds that reach the loss limit at every depth.
+  auto p = std::make_unique<SimulationParams>();
+  make_sim_params(0.1, 2000, 200, 2000, *p);
+  const RunLimits limits = make_run_limits(*p, 1000, 10000);
+  std::vector<ExactProgress> seen;
+  const ExactResult r =
+      exact_success(*p, limits, [&](const ExactProgress& e) { seen.push_back(e); }, 0, ExactMethod::kMerged);
+  EXPECT_LT(r.error_bound, 1e-10);
+  EXPECT_NEAR(r.goal + r.loss_limit + r.table_limit, 100, 1e-9);
+  EXPECT_NEAR(r.expected_profit, -r.expected_staked / 37, 1e-9 * r.expected_staked);
+  // Progress comes now and then, never goes back, and ends settled.
+  ASSERT_GE(seen.size(), 3u);
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_GT(seen[i].rounds_done, seen[i - 1].rounds_done);
+    EXPECT_GE(seen[i].passes, seen[i - 1].passes);
+    EXPECT_GE(seen[i].settled, seen[i - 1].settled);
+  }
+  EXPECT_NEAR(seen.back().settled, 1.0, 1e-12);
+}
+
+TEST(ExactMerged, RefusesAtOnceWhatItCannotHold) {
+  auto p = std::make_unique<SimulationParams>();
+  make_sim_params(0.01, 1e6, 1e6, 1e6, *p);
+  const RunLimits limits = make_run_limits(*p, 1000, 10000);
+  ASSERT_TRUE(merged_chain_applies(*p, limits));
+  try {
+    exact_success(*p, limits, {}, 0, ExactMethod::kMerged);
+    FAIL() << "no error";
+  } catch (const orbisk::Error& e) {
+    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("the exact probability needs about ", 0), 0u) << text;
+    EXPECT_NE(text.find("more than the limit of " + std::to_string(kMaxMergedStates)), std::string::npos) << text;
+    EXPECT_NE(text.find("Drovik_Percentage"), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace drovik
