@@ -16,6 +16,11 @@
 // drift, that it is above the loss limit and below the goal; within
 // kCentsMargin of a threshold its double is worked out (settle) and the
 // rules decide.
+//
+// What it buys, measured on whole processes against the runs played in
+// doubles alone: 1.9x on orbisk-sim's Drovik_Optimal_Base_Unit for
+// 10000/1000/10000 over the ten base units, 1.2x on a whole
+// Drovik_Percentage 0.1 1000 100 1000 (README, "Measurements").
 #ifndef DROVIK_SIMULATION_CENTS_RUN_H_
 #define DROVIK_SIMULATION_CENTS_RUN_H_
 
