@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "commands/exact_figures.h"
+#include "exact_figures.h"
 
 namespace orbisk_sim {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/exact_figures.h"
+#include "exact_figures.h"
 #include "stats.h"
 
 namespace orbisk_sim {

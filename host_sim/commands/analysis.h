@@ -13,7 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/commands.h"
-#include "commands/exact_figures.h"
+#include "exact_figures.h"
 #include "orbisk/loader.h"
 #include "orbisk/value.h"
 #include "commands/progress_line.h"

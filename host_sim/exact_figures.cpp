@@ -1,4 +1,4 @@
-#include "commands/exact_figures.h"
+#include "exact_figures.h"
 
 #include <string>
 
