@@ -11,6 +11,7 @@
 #include "orbisk/error.h"
 #include "settings/resolution.h"
 #include "support/fake_host.h"
+#include "support/kex_trace.h"
 
 namespace drovik {
 namespace {
@@ -42,25 +43,7 @@ class PlacementTest : public ::testing::Test {
 TEST_F(PlacementTest, FreshSpinPlacesDozensThenNumbersChipByChip) {
   SpinState s = set_up();
   place_layout(host_, s);
-  EXPECT_EQ(host_.trace_lines(), (Lines{
-      R"({"op":"click_at","args":[960.0,540.0]})",
-      R"({"op":"sleep","args":[0.01]})",
-      R"({"op":"click_at","args":[960.0,540.0]})",
-      R"({"op":"find_best_combination","args":["Demo","Table 1","USD",1,"v2"],"result":[[1,1]]})",
-      R"({"op":"find_best_combination","args":["Demo","Table 1","USD",5,"v2"],"result":[[5,1]]})",
-      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",5,100,100,"v2"]})",
-      R"({"op":"click_on_twelve","args":["Demo","Table 1",1]})",
-      R"({"op":"sleep","args":[0.1]})",
-      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",5,100,100,"v2"]})",
-      R"({"op":"click_on_twelve","args":["Demo","Table 1",3]})",
-      R"({"op":"sleep","args":[0.1]})",
-      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",1,100,100,"v2"]})",
-      R"({"op":"click_on_number","args":["Demo","Table 1",0]})",
-      R"({"op":"sleep","args":[0.1]})",
-      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",1,100,100,"v2"]})",
-      R"({"op":"click_on_number","args":["Demo","Table 1",1]})",
-      R"({"op":"sleep","args":[0.1]})",
-  }));
+  EXPECT_EQ(host_.trace_lines(), test::kex_first_layout("v2"));
 }
 
 TEST_F(PlacementTest, AfterALostFirstSpinRepeatsAddsTheNewPairAndDoubles) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orbisk/value.h"
+#include "support/kex_trace.h"
 #include "support/portable.h"
 #include "support/run_command.h"
 
@@ -150,37 +151,11 @@ TEST_F(OrbiskSimLive, ACallOfDrovikStrategyTracesEveryOperationInOrder) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "null\n");
   std::vector<Value> ops = trace();
-  const std::vector<std::string> setup_and_first_pass = {
-      R"({"op":"max_bets","args":["Demo","Table 1"],"result":[1000.0,2000.0,3000.0,4000.0,5000.0,10000.0]})",
-      R"({"op":"screen_size","args":[],"result":[1920,1080]})",
-      R"({"op":"is_light","args":["Demo","Table 1"],"result":false})",
-      R"({"op":"LiveGraph","args":["Live Stats","KEX Drovik","assets/Orbisk_logo.ico",100]})",
-      R"({"op":"update_graph","args":["KEX Drovik",[0],[100],0]})",
-      R"({"op":"keep_alive","args":[]})",
-      R"({"op":"can_I_bet","args":["Demo","Table 1"],"result":true})",
-      R"({"op":"update_graph","args":["KEX Drovik",[0],[100],12]})",
-      R"({"op":"keep_alive","args":[]})",
-      R"({"op":"click_at","args":[960.0,540.0]})",
-      R"({"op":"sleep","args":[0.01]})",
-      R"({"op":"click_at","args":[960.0,540.0]})",
-      R"({"op":"find_best_combination","args":["Demo","Table 1","USD",1,1],"result":[[1,1]]})",
-      R"({"op":"find_best_combination","args":["Demo","Table 1","USD",5,1],"result":[[5,1]]})",
-      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",5,100,100,1]})",
-      R"({"op":"click_on_twelve","args":["Demo","Table 1",1]})",
-      R"({"op":"sleep","args":[0.1]})",
-      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",5,100,100,1]})",
-      R"({"op":"click_on_twelve","args":["Demo","Table 1",3]})",
-      R"({"op":"sleep","args":[0.1]})",
-      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",1,100,100,1]})",
-      R"({"op":"click_on_number","args":["Demo","Table 1",0]})",
-      R"({"op":"sleep","args":[0.1]})",
-      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",1,100,100,1]})",
-      R"({"op":"click_on_number","args":["Demo","Table 1",1]})",
-      R"({"op":"sleep","args":[0.1]})",
-      R"({"op":"bet_time_closed","args":["Demo","Table 1"],"result":true})",
-      R"({"op":"can_I_bet","args":["Demo","Table 1"],"result":true})",
-      R"({"op":"result_check","args":["Demo","Table 1",1],"result":20})",
-  };
+  const std::vector<std::string> setup_and_first_pass = joined({
+      {R"({"op":"max_bets","args":["Demo","Table 1"],"result":[1000.0,2000.0,3000.0,4000.0,5000.0,10000.0]})"},
+      kex_setup_after_max_bets(),
+      kex_first_pass(1),
+  });
   ASSERT_GT(ops.size(), setup_and_first_pass.size());
   for (std::size_t i = 0; i < setup_and_first_pass.size(); ++i)
     EXPECT_EQ(orbisk::to_json_text(ops[i]), setup_and_first_pass[i]) << "operation " << i;
