@@ -1,15 +1,19 @@
 // Tests of the reference host's wheel and random source (host_sim/wheel).
 #include "wheel.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "orbisk/error.h"
+#include "support/expect_error.h"
 
 namespace orbisk_sim {
 namespace {
+
+using drovik::test::RaisesError;
 
 // The chi-square statistic of counts against equal expectations.
 double chi_square(const std::vector<std::int64_t>& counts) {
@@ -58,13 +62,7 @@ TEST(Wheel, BelowIsUnbiasedForAwkwardBounds) {
 TEST(Wheel, BelowOneAndZero) {
   Wheel wheel(1);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(wheel.below(1), 0u);
-  try {
-    wheel.below(0);
-    FAIL() << "no error";
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kHost);
-    EXPECT_STREQ(e.what(), "random_below needs a bound above 0");
-  }
+  ASSERT_THAT([&] { wheel.below(0); }, RaisesError(orbisk::ErrorKind::kHost, "random_below needs a bound above 0"));
 }
 
 TEST(Wheel, AScriptComesFirstAndInOrder) {
@@ -76,19 +74,13 @@ TEST(Wheel, AScriptComesFirstAndInOrder) {
   EXPECT_EQ(drawn, (std::vector<std::int64_t>{5, 0, 36, 5}));
   EXPECT_EQ(wheel.script_left(), 0u);
   for (int i = 0; i < 2; ++i) {
-    try {
-      wheel.draw();
-      ADD_FAILURE() << "no error";
-    } catch (const orbisk::Error& e) {
-      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kHost);
-      EXPECT_STREQ(e.what(), "wheel script exhausted");
-    }
+    EXPECT_THAT([&] { wheel.draw(); }, RaisesError(orbisk::ErrorKind::kHost, "wheel script exhausted"));
   }
 }
 
 TEST(Wheel, AnEmptyScriptIsExhaustedAtOnce) {
   Wheel wheel(std::nullopt, std::vector<std::int64_t>{});
-  EXPECT_THROW(wheel.draw(), orbisk::Error);
+  EXPECT_THAT([&] { wheel.draw(); }, RaisesError(orbisk::ErrorKind::kHost, "wheel script exhausted"));
   EXPECT_LT(wheel.below(10), 10u);  // the random source is not scripted
 }
 

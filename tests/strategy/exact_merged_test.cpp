@@ -2,6 +2,7 @@
 // the chain over all states, which plays every transition with step().
 #include "simulation/exact_merged.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,9 +11,15 @@
 
 #include "simulation/exact_percentage.h"
 #include "simulation/spin_step.h"
+#include "support/expect_error.h"
 
 namespace drovik {
 namespace {
+
+using test::RaisesError;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 struct Workload {
   double base, balance, goal, loss;
@@ -93,7 +100,9 @@ TEST(ExactMerged, AppliesOnlyToRunsThatStartOnWholeCents) {
     make_sim_params(1, balance, 50, 100, *p);
     const RunLimits limits = make_run_limits(*p, 1000, 10000);
     EXPECT_FALSE(merged_chain_applies(*p, limits)) << balance;
-    EXPECT_THROW(exact_success(*p, limits, {}, 0, ExactMethod::kMerged), orbisk::Error);
+    EXPECT_THAT([&] { exact_success(*p, limits, {}, 0, ExactMethod::kMerged); },
+                RaisesError(orbisk::ErrorKind::kInvalidValue))
+        << balance;
   }
   auto p = std::make_unique<SimulationParams>();
   make_sim_params(1, 120.45, 50, 100, *p);
@@ -127,16 +136,11 @@ TEST(ExactMerged, RefusesAtOnceWhatItCannotHold) {
   make_sim_params(0.01, 1e6, 1e6, 1e6, *p);
   const RunLimits limits = make_run_limits(*p, 1000, 10000);
   ASSERT_TRUE(merged_chain_applies(*p, limits));
-  try {
-    exact_success(*p, limits, {}, 0, ExactMethod::kMerged);
-    FAIL() << "no error";
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
-    const std::string text = e.what();
-    EXPECT_EQ(text.rfind("the exact probability needs about ", 0), 0u) << text;
-    EXPECT_NE(text.find("more than the limit of " + std::to_string(kMaxMergedStates)), std::string::npos) << text;
-    EXPECT_NE(text.find("Drovik_Percentage"), std::string::npos) << text;
-  }
+  EXPECT_THAT([&] { exact_success(*p, limits, {}, 0, ExactMethod::kMerged); },
+              RaisesError(orbisk::ErrorKind::kInvalidValue,
+                          AllOf(StartsWith("the exact probability needs about "),
+                                HasSubstr("more than the limit of " + std::to_string(kMaxMergedStates)),
+                                HasSubstr("Drovik_Percentage"))));
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 // Tests of the exact success probability (strategy/simulation/exact_percentage).
 #include "simulation/exact_percentage.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
-#include <random>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "simulation/exact_tally.h"
 #include "simulation/simulator.h"
 #include "simulation/spin_step.h"
+#include "support/expect_error.h"
 #include "support/fake_host.h"
 
 namespace drovik {
@@ -23,6 +25,7 @@ namespace {
 
 using orbisk::Value;
 using test::FakeHost;
+using test::RaisesError;
 
 std::unique_ptr<SimulationParams> params(double base, double balance, double goal, double max_loss) {
   auto p = std::make_unique<SimulationParams>();
@@ -311,13 +314,9 @@ TEST(ExactPercentage, RunsThatNeverSpin) {
 }
 
 TEST(ExactPercentage, StakesOfNothingFail) {
-  try {
-    exact(0.0001, 100, 50, 100);
-    FAIL() << "no error";
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
-    EXPECT_STREQ(e.what(), "base_unit 0.0001 is too small: its stakes round to 0.00, so a run could never end");
-  }
+  ASSERT_THAT([&] { exact(0.0001, 100, 50, 100); },
+              RaisesError(orbisk::ErrorKind::kInvalidValue,
+                          "base_unit 0.0001 is too small: its stakes round to 0.00, so a run could never end"));
 }
 
 // Reads "the exact probability needs about N states, more than the limit
@@ -338,32 +337,28 @@ bool read_too_many(const std::string& text, double& needed, std::string& limit) 
   return true;
 }
 
+// The refusal of an exact computation too large, read by read_too_many:
+// more states needed than `more_than`, against the limit `limit`.
+MATCHER_P2(AsksForTooManyStates, more_than, limit,
+           "asks for more than " + ::testing::PrintToString(more_than) + " states, beyond the limit of " +
+               std::string(limit)) {
+  double needed = 0;
+  std::string actual_limit;
+  if (!read_too_many(arg, needed, actual_limit)) return false;
+  *result_listener << "asks for " << needed << " states, beyond the limit of " << actual_limit;
+  return needed > more_than && actual_limit == limit;
+}
+
 TEST(ExactPercentage, TheStateLimit) {
-  try {
-    exact(1, 1000, 200, 1000, {}, 1000);
-    FAIL() << "no error";
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
-    double needed = 0;
-    std::string limit;
-    ASSERT_TRUE(read_too_many(e.what(), needed, limit)) << e.what();
-    EXPECT_GT(needed, 1000);
-    EXPECT_EQ(limit, "1000");
-  }
+  EXPECT_THAT([] { exact(1, 1000, 200, 1000, {}, 1000); },
+              RaisesError(orbisk::ErrorKind::kInvalidValue, AsksForTooManyStates(1000.0, "1000")));
 }
 
 TEST(ExactPercentage, AHopelessSizeFailsAtOnce) {
   int progress_calls = 0;
-  try {
-    exact(0.01, 1e6, 1e6, 1e6, [&](const ExactProgress&) { ++progress_calls; });
-    FAIL() << "no error";
-  } catch (const orbisk::Error& e) {
-    double needed = 0;
-    std::string limit;
-    ASSERT_TRUE(read_too_many(e.what(), needed, limit)) << e.what();
-    EXPECT_GT(needed, 4.0 * kMaxExactStates);
-    EXPECT_EQ(limit, std::to_string(kMaxExactStates));
-  }
+  EXPECT_THAT([&] { exact(0.01, 1e6, 1e6, 1e6, [&](const ExactProgress&) { ++progress_calls; }); },
+              RaisesError(orbisk::ErrorKind::kInvalidValue,
+                          AsksForTooManyStates(4.0 * kMaxExactStates, std::to_string(kMaxExactStates))));
   EXPECT_EQ(progress_calls, 0);  // failed on the first round
 }
 
@@ -408,20 +403,15 @@ TEST(DrovikExactPercentage, TheAnalysisHasEveryFigure) {
 
 TEST(DrovikExactPercentage, MoneyArgumentsMustBeNumbers) {
   FakeHost host;
-  try {
-    drovik_exact_percentage(host, 1, 100, "50", 100);
-    FAIL() << "no error";
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kType);
-    EXPECT_STREQ(e.what(), "goal must be a number, not string \"50\"");
-  }
+  ASSERT_THAT([&] { drovik_exact_percentage(host, 1, 100, "50", 100); },
+              RaisesError(orbisk::ErrorKind::kType, "goal must be a number, not string \"50\""));
   EXPECT_TRUE(host.calls.empty());
 }
 
 TEST(DrovikExactPercentage, FewerThanSixLimitsIsAnIndexError) {
   FakeHost host;
   host.limits = {1, 2, 3};
-  EXPECT_THROW(drovik_exact_percentage(host, 1, 100, 50, 100), orbisk::Error);
+  EXPECT_THAT([&] { drovik_exact_percentage(host, 1, 100, 50, 100); }, RaisesError(orbisk::ErrorKind::kIndex));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Tests of whole live runs against the fake host: the setup, the worked
 // examples end to end, the run end and its reports, the sender address.
+#include "live_run/live_run.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "live_run/live_run.h"
 #include "live_run/run_end.h"
 #include "live_run/run_setup.h"
 #include "live_run/sender_address.h"
@@ -31,7 +33,8 @@ using orbisk::ErrorKind;
 using orbisk::Value;
 using Lines = std::vector<std::string>;
 
-using test::expect_error;
+using test::RaisesError;
+using ::testing::ThrowsMessage;
 
 // Sets an environment variable for one test and restores it afterwards.
 class ScopedEnv {
@@ -363,7 +366,7 @@ TEST_F(LiveRunTest, MoneyArgumentsMustBeNumbers) {
     test::FakeHost host;
     RunArguments args = args_;
     args.*c.field = c.value;
-    expect_error([&] { play_live_run(host, args); }, ErrorKind::kType, c.message);
+    EXPECT_THAT([&] { play_live_run(host, args); }, RaisesError(ErrorKind::kType, c.message));
     // Checked before anything else, so a settings file would not yet be consumed.
     EXPECT_EQ(host.op_names(), std::vector<std::string>{});
   }
@@ -397,24 +400,19 @@ TEST_F(LiveRunTest, ReadySettingsMustBeAListOfFourWithTwoNumbers) {
   for (const Case& c : cases) {
     test::FakeHost host;
     args_.number = c.number;
-    expect_error([&] { play_live_run(host, args_); }, c.kind, c.message);
+    EXPECT_THAT([&] { play_live_run(host, args_); }, RaisesError(c.kind, c.message));
     EXPECT_EQ(host.op_names(), (std::vector<std::string>{"max_bets", "screen_size"})) << c.number;
   }
 }
 
 TEST_F(LiveRunTest, TableLimitsAndScreenMustHaveTheirShape) {
   host_.limits = {10, 20, 30, 40, 50};
-  expect_error([&] { run(); }, ErrorKind::kIndex,
-               "list index out of range: max_bets gave 5 limits, element 5 was asked for");
+  EXPECT_THAT([&] { run(); }, RaisesError(ErrorKind::kIndex,
+                                          "list index out of range: max_bets gave 5 limits, element 5 was asked for"));
   for (const Value& screen : {Value::array({1920}), Value(1920), Value::array({1920, "1080"})}) {
     test::FakeHost host;
     host.screen = screen;
-    try {
-      play_live_run(host, args_);
-      ADD_FAILURE() << "accepted screen " << screen;
-    } catch (const orbisk::Error& e) {
-      EXPECT_EQ(e.kind(), ErrorKind::kType) << screen;
-    }
+    EXPECT_THAT([&] { play_live_run(host, args_); }, RaisesError(ErrorKind::kType)) << screen;
   }
 }
 
@@ -423,12 +421,7 @@ TEST_F(LiveRunTest, HostFailuresPassThroughUnchanged) {
     test::FakeHost host;
     host.wheel = {20, 5, 35};
     host.fail_at(op, 1, std::string(op) + " broke");
-    try {
-      play_live_run(host, args_);
-      ADD_FAILURE() << "no failure for " << op;
-    } catch (const test::HostFault& e) {
-      EXPECT_EQ(std::string(e.what()), std::string(op) + " broke");
-    }
+    EXPECT_THAT([&] { play_live_run(host, args_); }, ThrowsMessage<test::HostFault>(std::string(op) + " broke")) << op;
     EXPECT_EQ(host.count("save_data"), 0) << op;
   }
 }
@@ -516,17 +509,22 @@ TEST_F(LiveRunSettingsTest, ReadySettingsLeaveTheFileAlone) {
 TEST_F(LiveRunSettingsTest, SettingsFailuresComeBeforeAnyHostOperation) {
   args_.number = 0;
   write(R"({"option_menu_drovik_style": "drovik kex style"})");
-  expect_error([&] { run(); }, ErrorKind::kUnsetValue,
-               "winning_numbers has no value: the style \"drovik kex style\" is none of \"Drovik KEX Style\", "
-               "\"Drovik Random\" and \"Drovik Custom\"");
+  EXPECT_THAT(
+      [&] { run(); },
+      RaisesError(ErrorKind::kUnsetValue,
+                  "winning_numbers has no value: the style \"drovik kex style\" is none of \"Drovik KEX Style\", "
+                  "\"Drovik Random\" and \"Drovik Custom\""));
   write(R"({"option_menu_drovik_style": "Drovik Custom", "drovik_number_1": "5", "drovik_number_2": "  "})");
-  expect_error([&] { run(); }, ErrorKind::kInvalidValue,
-               "drovik_number_2 holds \"  \", which is not a whole number");
+  EXPECT_THAT([&] { run(); },
+              RaisesError(ErrorKind::kInvalidValue, "drovik_number_2 holds \"  \", which is not a whole number"));
   EXPECT_TRUE(host_.calls.empty());
   // One number resolves, but the run needs two: that fails once the settings are taken.
   write(R"({"option_menu_drovik_style": "Drovik Custom", "drovik_number_1": "5"})");
-  expect_error([&] { run(); }, ErrorKind::kIndex,
-               "list index out of range: entry 2 (second number) of winning_numbers was asked for; the list's length is 1");
+  EXPECT_THAT(
+      [&] { run(); },
+      RaisesError(
+          ErrorKind::kIndex,
+          "list index out of range: entry 2 (second number) of winning_numbers was asked for; the list's length is 1"));
   EXPECT_EQ(host_.op_names(), (std::vector<std::string>{"max_bets", "screen_size"}));
 }
 
@@ -550,7 +548,7 @@ TEST_F(LiveRunSettingsTest, StakesOfNothingAreRefusedBeforeTheSettingsAreTaken) 
     write(kCustomFive17);
     host_.calls.clear();
     args_.base_unit = c.base;
-    expect_error([&] { run(); }, ErrorKind::kInvalidValue, c.message);
+    EXPECT_THAT([&] { run(); }, RaisesError(ErrorKind::kInvalidValue, c.message));
     EXPECT_EQ(content(), kCustomFive17) << c.base;
     EXPECT_EQ(host_.op_names(), std::vector<std::string>{}) << c.base;
   }
@@ -572,9 +570,10 @@ TEST_F(LiveRunSettingsTest, UnsetAppdataFailsTheRun) {
   appdata_.reset();
   ScopedEnv unset("APPDATA", nullptr);
   args_.number = 0;
-  expect_error([&] { run(); }, ErrorKind::kFile,
-               "the environment variable APPDATA is not set: it names the folder that holds the settings "
-               "folder Quillfen_Roulette");
+  EXPECT_THAT([&] { run(); },
+              RaisesError(ErrorKind::kFile,
+                          "the environment variable APPDATA is not set: it names the folder that holds the settings "
+                          "folder Quillfen_Roulette"));
   EXPECT_TRUE(host_.calls.empty());
 }
 

@@ -1,15 +1,18 @@
 // Tests of the bet placement: the normal, conservative and repeat
 // placements, their chip maps, clicks and pauses.
+#include "live_run/placement.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "live_run/placement.h"
 #include "live_run/run_setup.h"
 #include "live_run/spin_loop.h"
 #include "orbisk/error.h"
 #include "settings/resolution.h"
+#include "support/expect_error.h"
 #include "support/fake_host.h"
 #include "support/kex_trace.h"
 
@@ -18,6 +21,7 @@ namespace {
 
 using orbisk::Value;
 using Lines = std::vector<std::string>;
+using test::RaisesError;
 
 RunArguments run_args(const Value& casino = "Demo", const Value& base_unit = 1) {
   return {casino,  "Table 1", "USD", base_unit, 100, 200, 1000,
@@ -295,15 +299,11 @@ TEST(ChipCountsTest, ListPairsAndObjectKeys) {
 TEST(ChipCountsTest, AnythingElseIsTypeError) {
   for (const Value& bad : {Value(), Value(5), Value::array({5}), Value::array({Value::array({5, 1.5})}),
                            Value::array({Value::array({5, 1, 1})}), Value({{"five", 1}})}) {
-    try {
-      chip_counts(bad);
-      ADD_FAILURE() << "accepted " << orbisk::describe(bad);
-    } catch (const orbisk::Error& e) {
-      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kType);
-      EXPECT_EQ(std::string(e.what()),
-                "find_best_combination must give a chip map (a list of [chip value, count] pairs), not " +
-                    orbisk::describe(bad));
-    }
+    EXPECT_THAT([&] { chip_counts(bad); },
+                RaisesError(orbisk::ErrorKind::kType,
+                            "find_best_combination must give a chip map (a list of [chip value, count] pairs), not " +
+                                orbisk::describe(bad)))
+        << orbisk::describe(bad);
   }
 }
 

@@ -1,5 +1,6 @@
 // Tests of strategy/simulation: the spin step, one simulated run, the success
 // percentage and the optimal base unit.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +53,7 @@ namespace {
 using orbisk::Value;
 using test::FakeHost;
 using test::HostFault;
+using test::RaisesError;
 
 constexpr double kWide = 1e9;
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -581,28 +583,15 @@ TEST_F(SimulatorTest, WholeNumbersAndRealsGiveTheSameRun) {
 
 TEST_F(SimulatorTest, FewerThanSixLimitsIsAnIndexError) {
   host_.limits = {10, 20, 30, 40, 50};
-  try {
-    run(1, 100, 50, 100);
-    FAIL() << "no error";
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kIndex);
-    EXPECT_STREQ(e.what(), "list index out of range: max_bets gave 5 limits, element 5 was asked for");
-  }
+  ASSERT_THAT([&] { run(1, 100, 50, 100); },
+              RaisesError(orbisk::ErrorKind::kIndex,
+                          "list index out of range: max_bets gave 5 limits, element 5 was asked for"));
 }
 
 TEST_F(SimulatorTest, HostFailuresPassThroughUnchanged) {
   host_.wheel = {14, 14};
   host_.fail_at("spin_wheel", 2, "wheel jammed");
-  EXPECT_THROW(
-      {
-        try {
-          run(1, 100, 50, 100);
-        } catch (const HostFault& e) {
-          EXPECT_STREQ(e.what(), "wheel jammed");
-          throw;
-        }
-      },
-      HostFault);
+  EXPECT_THAT([&] { run(1, 100, 50, 100); }, ::testing::ThrowsMessage<HostFault>("wheel jammed"));
 }
 
 TEST_F(SimulatorTest, MoneyArgumentsMustBeNumbers) {
@@ -617,13 +606,7 @@ TEST_F(SimulatorTest, MoneyArgumentsMustBeNumbers) {
       {1, 100, 50, Value::object(), "max_loss must be a number, not object {}"},
   };
   for (const Case& c : cases) {
-    try {
-      run(c.base, c.balance, c.goal, c.loss);
-      ADD_FAILURE() << "no error for " << c.message;
-    } catch (const orbisk::Error& e) {
-      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kType);
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_THAT([&] { run(c.base, c.balance, c.goal, c.loss); }, RaisesError(orbisk::ErrorKind::kType, c.message));
   }
 }
 
@@ -642,13 +625,9 @@ TEST_F(SimulatorTest, StakesOfNothingFailBeforeTheFirstSpin) {
   };
   for (const Case& c : cases) {
     FakeHost host;
-    try {
-      drovik_simulator(host, c.base, 100, 50, 100);
-      ADD_FAILURE() << "no error for " << c.base;
-    } catch (const orbisk::Error& e) {
-      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_THAT([&] { drovik_simulator(host, c.base, 100, 50, 100); },
+                RaisesError(orbisk::ErrorKind::kInvalidValue, c.message))
+        << c.base;
     EXPECT_EQ(host.spins_drawn, 0);
     EXPECT_EQ(drovik_simulator(host, c.base, 100, 0, 100), "yes");  // the loop never starts
   }
@@ -713,20 +692,22 @@ TEST_F(SimulatorTest, AFrozenRunOutOfReachIsRefused) {
   for (double limit : {kInf, 1e308}) {
     host_.limits = std::vector<double>(6, limit);
     host_.spins_drawn = 0;
-    test::expect_error([&] { run(0.01, 1e30, 1e15, 1e30); }, orbisk::ErrorKind::kInvalidValue,
-                          "the run cannot end in practice: its balance of 1e+30 stays as it is, whatever the "
-                          "outcomes, until 46 losses in a row, which a fair wheel gives after about 4.4e+18 "
-                          "spins on average, beyond the 1e+08 spins a run is given");
+    EXPECT_THAT([&] { run(0.01, 1e30, 1e15, 1e30); },
+                RaisesError(orbisk::ErrorKind::kInvalidValue,
+                            "the run cannot end in practice: its balance of 1e+30 stays as it is, whatever the "
+                            "outcomes, until 46 losses in a row, which a fair wheel gives after about 4.4e+18 "
+                            "spins on average, beyond the 1e+08 spins a run is given"));
     EXPECT_EQ(host_.spins_drawn, kIdleSpinsBeforeOutlook);
   }
   // Near the largest double the dozen limit of 1e9 ends it, but only after
   // 28 losses in a row (5 * 2^28 > 1e9): also beyond reach.
   host_.limits = std::vector<double>(6, 1e9);
   host_.spins_drawn = 0;
-  test::expect_error([&] { run(1, 1.7e308, 1e308, 1); }, orbisk::ErrorKind::kInvalidValue,
-                        "the run cannot end in practice: its balance of 1.7e+308 stays as it is, whatever the "
-                        "outcomes, until 28 losses in a row, which a fair wheel gives after about 2.9e+10 "
-                        "spins on average, beyond the 1e+08 spins a run is given");
+  EXPECT_THAT([&] { run(1, 1.7e308, 1e308, 1); },
+              RaisesError(orbisk::ErrorKind::kInvalidValue,
+                          "the run cannot end in practice: its balance of 1.7e+308 stays as it is, whatever the "
+                          "outcomes, until 28 losses in a row, which a fair wheel gives after about 2.9e+10 "
+                          "spins on average, beyond the 1e+08 spins a run is given"));
   EXPECT_EQ(host_.spins_drawn, kIdleSpinsBeforeOutlook);
 }
 
@@ -744,11 +725,12 @@ TEST_F(SimulatorTest, AFrozenRunThatTheWheelNeverGetsOutIsRefused) {
   EXPECT_EQ(limit, static_cast<std::int64_t>(kIdleMargin * (outlook.worst_mean_spins + 1)));
 
   host_.spin_source = [] { return std::int64_t{0}; };
-  test::expect_error([&] { run(1, 1.7e308, 1e308, 1); }, orbisk::ErrorKind::kInvalidValue,
-                        "the run cannot end: its balance of 1.7e+308 has not changed in " + std::to_string(limit) +
-                            " spins, where a fair wheel ends the run or moves its balance within " +
-                            (std::ostringstream() << std::setprecision(2) << outlook.worst_mean_spins).str() +
-                            " spins on average");
+  EXPECT_THAT([&] { run(1, 1.7e308, 1e308, 1); },
+              RaisesError(orbisk::ErrorKind::kInvalidValue,
+                          "the run cannot end: its balance of 1.7e+308 has not changed in " + std::to_string(limit) +
+                              " spins, where a fair wheel ends the run or moves its balance within " +
+                              (std::ostringstream() << std::setprecision(2) << outlook.worst_mean_spins).str() +
+                              " spins on average"));
   EXPECT_EQ(host_.spins_drawn, limit);
 
   orbisk_sim::Wheel wheel(7);
@@ -976,13 +958,8 @@ TEST_F(OptimalTest, AFailedCandidateBeforeTheFirstPassingOneWinsAtZero) {
 
 TEST_F(OptimalTest, NoCandidatesIsAnInvalidValue) {
   host_.base_units = Value::array();
-  try {
-    optimal(100, 50, 100);
-    FAIL() << "no error";
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
-    EXPECT_STREQ(e.what(), "get_base_units gave no base units to choose from");
-  }
+  ASSERT_THAT([&] { optimal(100, 50, 100); },
+              RaisesError(orbisk::ErrorKind::kInvalidValue, "get_base_units gave no base units to choose from"));
   EXPECT_EQ(out_.text(), kOptimalLine);
   EXPECT_EQ(host_.op_names(), std::vector<std::string>{"get_base_units"});
 }
@@ -998,13 +975,7 @@ TEST_F(OptimalTest, CandidatesMustBeNumbersInAList) {
   };
   for (const Case& c : cases) {
     host_.base_units = c.units;
-    try {
-      optimal(100, 50, 100);
-      ADD_FAILURE() << "no error for " << c.message;
-    } catch (const orbisk::Error& e) {
-      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kType);
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_THAT([&] { optimal(100, 50, 100); }, RaisesError(orbisk::ErrorKind::kType, c.message));
   }
 }
 

@@ -1,5 +1,8 @@
 // Tests of the spin loop: its condition, the betting and result steps of a
 // pass, and the settling of won and lost spins.
+#include "live_run/spin_loop.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,15 +10,16 @@
 #include <vector>
 
 #include "live_run/run_setup.h"
-#include "live_run/spin_loop.h"
 #include "orbisk/error.h"
 #include "settings/resolution.h"
+#include "support/expect_error.h"
 #include "support/fake_host.h"
 
 namespace drovik {
 namespace {
 
 using orbisk::Value;
+using test::RaisesError;
 
 class SpinLoopTest : public ::testing::Test {
  protected:
@@ -197,14 +201,11 @@ TEST_F(SpinLoopTest, UnsetDozenFailsTheFirstLostSpinThatTestsIt) {
   };
   for (const Case& c : {Case{-1, 2, 20, true}, Case{1, -1, 7, false}, Case{1, -1, 20, true}}) {
     SpinState s = set_up(Value::array({"Drovik Custom", c.first, c.second, Value::array({5, 17})}));
-    try {
+    if (c.fails) {
+      EXPECT_THAT([&] { settle_spin(host_, s, c.result); }, RaisesError(orbisk::ErrorKind::kType, message)) << c.result;
+    } else {
       settle_spin(host_, s, c.result);
-      EXPECT_FALSE(c.fails) << c.result;
-      EXPECT_EQ(s.balance, Number(115));  // the first dozen's stake returned 3 times
-    } catch (const orbisk::Error& e) {
-      EXPECT_TRUE(c.fails) << c.result;
-      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kType);
-      EXPECT_EQ(std::string(e.what()), message);
+      EXPECT_EQ(s.balance, Number(115)) << c.result;  // the first dozen's stake returned 3 times
     }
   }
 }
