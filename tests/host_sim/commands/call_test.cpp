@@ -118,18 +118,21 @@ TEST(OrbiskSimCall, StandardOutputCarriesTheResultAlone) {
 TEST(OrbiskSimCall, TheInstallersLinesGoToStandardErrorToo) {
   fs::path bundle = make_temp_dir("drovik-call-installer-");
   fs::copy(fs::path(ORBISK_TEST_SOURCE_DIR) / "host_sim" / "form", bundle, fs::copy_options::recursive);
-  const std::string js = "\"" + (bundle / "scripts.js").string() + "\"\n";
+  // The path comes back as a JSON text: compared as a value, since JSON
+  // writes each backslash of a Windows path twice.
+  const orbisk::Value js = (bundle / "scripts.js").string();
   std::vector<std::string> args = {"--bundle", bundle.string(), "call", "--plugin", "Add_strategy_Drovik", "file_path_js"};
   run_sim(args);  // installs; a second load finds the code there and says so
   CommandResult again = run_sim(args);
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, js);
+  EXPECT_EQ(orbisk::from_json_text(again.out), js) << again.out;
+  EXPECT_EQ(again.out.find('\n'), again.out.size() - 1) << again.out;  // one line
   EXPECT_NE(again.err.find("Code already in file (found '<option value=\"Drovik\">'). Code not added.\n"),
             std::string::npos)
       << again.err;
   args.insert(args.begin(), "--quiet");
   CommandResult quiet = run_sim(args);
-  EXPECT_EQ(quiet.out, js);
+  EXPECT_EQ(quiet.out, again.out);
   EXPECT_EQ(quiet.err, "");
   fs::remove_all(bundle);
 }
