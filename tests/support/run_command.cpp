@@ -280,6 +280,32 @@ StoppedResult run_command_until(const std::string& program, const std::vector<st
   return run_command_until(program, args, env, &until, seconds);
 }
 
+std::vector<std::string> shell_words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  char quote = 0;
+  for (char c : line) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      else word += c;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      in_word = true;
+    } else if (c == ' ') {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (quote) throw std::invalid_argument("an unclosed quote in: " + line);
+  if (in_word) words.push_back(word);
+  return words;
+}
+
 CommandResult run_sim(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   return run_command(ORBISK_TEST_SIM, args, env);
 }

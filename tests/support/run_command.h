@@ -30,6 +30,12 @@ struct StoppedResult : CommandResult {
 StoppedResult run_command_until(const std::string& program, const std::vector<std::string>& args,
                                 const std::vector<std::string>& env, const std::string& until, double seconds);
 
+// The words of a command line as a shell splits them: at spaces, except
+// inside double or single quotes, which are dropped. The examples of the
+// README and the help texts use no other shell syntax, so the tests run
+// them without a shell, on every platform.
+std::vector<std::string> shell_words(const std::string& line);
+
 // run_command on the orbisk-sim of the build tree.
 CommandResult run_sim(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 

@@ -1,11 +1,13 @@
 // orbisk-sim's analysis commands, end to end: percentage, optimal, exact
 // and sweep, their progress on a terminal, their help and the README's
 // examples of them, and the simulator's entry points through call.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -188,6 +190,7 @@ TEST(OrbiskSimAnalysis, OptimalWithNoCandidatesFails) {
   EXPECT_TRUE(contains(r.err, "Please wait while calculating the optimal base unit ...\ninvalid-value error: ")) << r.err;
 }
 
+#ifndef _WIN32
 // Runs orbisk-sim with standard error on a terminal (a pseudo-terminal) and
 // standard output on a pipe; `err` is what the terminal showed.
 CommandResult run_sim_on_terminal(const std::vector<std::string>& args) {
@@ -239,8 +242,12 @@ CommandResult run_sim_on_terminal(const std::vector<std::string>& args) {
 std::string without_time(const std::string& out) {
   return std::regex_replace(out, std::regex(R"([0-9]+\.[0-9]{3} s)"), "T s");
 }
+#endif  // _WIN32
 
 TEST(OrbiskSimAnalysis, LongWorkShowsProgressOnATerminalAndNowhereElse) {
+#ifdef _WIN32
+  GTEST_SKIP() << "it runs orbisk-sim on a pseudo-terminal (fork and openpty), which Windows does not have";
+#else
   struct Case {
     std::vector<std::string> args;
     std::string progress;  // a part of what the terminal shows meanwhile
@@ -266,6 +273,7 @@ TEST(OrbiskSimAnalysis, LongWorkShowsProgressOnATerminalAndNowhereElse) {
     EXPECT_FALSE(contains(terminal.out, "\r")) << terminal.out;
   }
   fs::remove_all(data);
+#endif  // _WIN32
 }
 
 TEST(OrbiskSimAnalysis, HelpExplainsTheColumnsAndWhereTheChartsGo) {
@@ -293,28 +301,6 @@ TEST(OrbiskSimAnalysis, HelpExplainsTheColumnsAndWhereTheChartsGo) {
     for (const char* jargon : {"filter", "reachable", "states", "Wilson", "Markov", "absorbing"})
       EXPECT_FALSE(contains(r.out, jargon)) << jargon << " in:\n" << r.out;
   fs::remove_all(data);
-}
-
-// The words of a README command line, as a shell would split them.
-std::vector<std::string> shell_words(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (c == ' ' && !quoted) {
-      if (any) words.push_back(word);
-      word.clear();
-      any = false;
-    } else {
-      word += c;
-      any = true;
-    }
-  }
-  if (any) words.push_back(word);
-  return words;
 }
 
 TEST(OrbiskSimAnalysis, EveryReadmeExampleOfTheAnalysisCommandsRuns) {

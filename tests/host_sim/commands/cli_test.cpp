@@ -1,6 +1,7 @@
 // orbisk-sim's command line as a whole, end to end: host options before or
 // after the command, help and version, mistyped commands, exit statuses,
 // and every example that the help texts and the README show.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orbisk/loader.h"
 #include "support/portable.h"
 #include "support/run_command.h"
 
@@ -196,15 +198,24 @@ TEST_F(OrbiskSimCli, WrongUseExitsWithTwoAndNamesTheBadInput) {
   }
 }
 
+// Where orbisk-sim looks for the plug-in `name` in `dir`, in its words:
+// the platform's file names, joined with the platform's separator.
+std::string looked_for(const fs::path& dir, const std::string& name) {
+  std::string looked;
+  for (const std::string& file : orbisk::plugin_file_names(name))
+    looked += (looked.empty() ? "" : ", ") + (dir / file).string();
+  return looked;
+}
+
 TEST_F(OrbiskSimCli, AFailedRunExitsWithOneAndOneLineKindAndMessage) {
+  const std::string not_found = "file error: plug-in 'Drovik' not found (looked for " + looked_for("/nowhere", "Drovik") + ")\n";
   struct Case {
     std::vector<std::string> args;
-    const char* err;  // the whole of standard error; --quiet keeps the plug-ins' lines out of it
+    std::string err;  // the whole of standard error; --quiet keeps the plug-ins' lines out of it
   };
   const Case cases[] = {
       {{"call", "randomize_numbers", "1", "1"}, "invalid-value error: The two dozen bets must be different.\n"},
-      {{"--plugins", "/nowhere", "call", "get_numbers", "1"},
-       "file error: plug-in 'Drovik' not found (looked for /nowhere/libDrovik.so, /nowhere/Drovik.so)\n"},
+      {{"--plugins", "/nowhere", "call", "get_numbers", "1"}, not_found},
       {{"--trace", "/nonexistent-folder/trace", "live"},
        "file error: cannot open the trace file /nonexistent-folder/trace: No such file or directory\n"},
       {{"--wheel", "14", "--quiet", "percentage", "1", "100", "50", "100"}, "host error: wheel script exhausted\n"},
@@ -259,46 +270,80 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-TEST_F(OrbiskSimCli, EveryExampleInTheHelpAndTheReadmeHolds) {
-  std::vector<Example> help = examples_in(sim({"--help"}).out, true);
-  for (const std::string& name : commands()) {
-    std::vector<Example> more = examples_in(sim({name, "--help"}).out, true);
-    help.insert(help.end(), more.begin(), more.end());
+class OrbiskSimExamples : public OrbiskSimCli {
+ protected:
+  // Every example of the help texts and the README.
+  std::vector<Example> all_examples() const {
+    std::vector<Example> all = examples_in(sim({"--help"}).out, true);
+    for (const std::string& name : commands()) {
+      std::vector<Example> more = examples_in(sim({name, "--help"}).out, true);
+      all.insert(all.end(), more.begin(), more.end());
+    }
+    EXPECT_GE(all.size(), 8u);
+    std::vector<Example> readme = examples_in(slurp(fs::path(ORBISK_TEST_SOURCE_DIR) / "README.md"), false);
+    EXPECT_GE(readme.size(), 12u);
+    all.insert(all.end(), readme.begin(), readme.end());
+    return all;
   }
-  std::vector<Example> readme = examples_in(slurp(fs::path(ORBISK_TEST_SOURCE_DIR) / "README.md"), false);
-  ASSERT_GE(help.size(), 8u);
-  ASSERT_GE(readme.size(), 12u);
-  std::vector<Example> all = help;
-  all.insert(all.end(), readme.begin(), readme.end());
 
-  std::vector<std::string> env = this->env();
-  env.push_back("PATH=" + fs::path(ORBISK_TEST_SIM).parent_path().string() + ":/usr/bin:/bin");
-  for (const Example& e : all) {
-    // DIR stands for a folder holding the host's settings form.
+  static bool serves_the_form(const Example& e) { return contains(e.command, " form "); }
+
+  // The example's arguments after "orbisk-sim", with DIR standing for
+  // `dir`, a folder holding the host's settings form.
+  static std::vector<std::string> arguments_of(const Example& e, const fs::path& dir) {
+    std::vector<std::string> words = shell_words(e.command);
+    EXPECT_EQ(words.at(0), "orbisk-sim");
+    words.erase(words.begin());
+    for (std::string& word : words) word = std::regex_replace(word, std::regex("\\bDIR\\b"), dir.string());
+    return words;
+  }
+
+  static fs::path form_copy() {
     fs::path dir = make_temp_dir("drovik-example-");
     fs::copy(fs::path(ORBISK_TEST_SOURCE_DIR) / "host_sim" / "form", dir, fs::copy_options::recursive);
-    std::string command = std::regex_replace(e.command, std::regex("\\bDIR\\b"), dir.string());
+    return dir;
+  }
+};
+
+TEST_F(OrbiskSimExamples, EveryExampleInTheHelpAndTheReadmeHolds) {
+  for (const Example& e : all_examples()) {
+    if (serves_the_form(e)) continue;  // TheFormExamplesServe
     SCOPED_TRACE(e.command);
-    if (contains(command, " form ")) {
-      // The form server runs until it is stopped; a port of its own keeps
-      // the test apart from whatever else listens on the machine.
-      command = std::regex_replace(command, std::regex("--port [0-9]+"), "--port 0");
-      StoppedResult r = run_command_until("/bin/sh", {"-c", "exec " + command}, env, "serving", 10);
-      EXPECT_TRUE(r.stopped) << r.out << r.err;
-      EXPECT_TRUE(contains(r.out, "orbisk-sim form: serving " + dir.string())) << r.out << r.err;
+    fs::path dir = form_copy();
+    CommandResult r = run_sim(arguments_of(e, dir), env());
+    if (e.first_line.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+    } else if (r.status == 0) {
+      EXPECT_EQ(first_line(r.out), e.first_line);
     } else {
-      CommandResult r = run_command("/bin/sh", {"-c", "exec " + command}, env);
-      if (e.first_line.empty()) {
-        EXPECT_EQ(r.status, 0) << r.err;
-      } else if (r.status == 0) {
-        EXPECT_EQ(first_line(r.out), e.first_line);
-      } else {
-        EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_EQ(first_line(r.err), e.first_line);
-      }
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(first_line(r.err), e.first_line);
     }
     fs::remove_all(dir);
   }
+}
+
+TEST_F(OrbiskSimExamples, TheFormExamplesServe) {
+  std::vector<std::string> names = commands();
+  if (std::find(names.begin(), names.end(), "form") == names.end())
+    GTEST_SKIP() << "this build of orbisk-sim has no form command (no form server)";
+  int served = 0;
+  for (const Example& e : all_examples()) {
+    if (!serves_the_form(e)) continue;
+    SCOPED_TRACE(e.command);
+    fs::path dir = form_copy();
+    // The form server runs until it is stopped; a port of its own keeps
+    // the test apart from whatever else listens on the machine.
+    std::vector<std::string> args = arguments_of(e, dir);
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+      if (args[i] == "--port") args[i + 1] = "0";
+    StoppedResult r = run_command_until(ORBISK_TEST_SIM, args, env(), "serving", 10);
+    EXPECT_TRUE(r.stopped) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "orbisk-sim form: serving " + dir.string())) << r.out << r.err;
+    fs::remove_all(dir);
+    ++served;
+  }
+  EXPECT_GE(served, 1);
 }
 
 }  // namespace
