@@ -10,6 +10,10 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   file(COPY /usr/include/nlohmann /usr/include/CLI DESTINATION "${stage}")
   file(COPY /usr/include/pcg_random.hpp /usr/include/pcg_extras.hpp /usr/include/pcg_uint128.hpp
        DESTINATION "${stage}")
+  if(DROVIK_TESTS)
+    file(COPY /usr/include/rapidxml DESTINATION "${stage}")  # the chart tests' SVG reader
+    set(DROVIK_RAPIDXML_INCLUDE_DIR "${stage}" CACHE PATH "RapidXML's headers, staged")
+  endif()
   add_library(nlohmann_json INTERFACE)
   target_include_directories(nlohmann_json SYSTEM INTERFACE "${stage}")
   add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)

@@ -4,7 +4,7 @@
 
 DROVIK_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libcli11-dev libpcg-cpp-dev
   libcpp-httplib-dev)
-DROVIK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev)
+DROVIK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev librapidxml-dev)
 
 # Prints the packages of the given list that are not installed.
 missing_packages() {

@@ -1,8 +1,7 @@
 // The analysis commands' charts as a user gets them: orbisk-sim writes the
-// SVG file, the test reads it back with libxml2 and checks what is drawn
+// SVG file, the test reads it back with RapidXML and checks what is drawn
 // and where, against the figures the same command printed.
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include <rapidxml/rapidxml.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -62,52 +61,57 @@ struct SvgDocument {
   }
 };
 
-std::string node_text(xmlNode* node) {
+using XmlNode = rapidxml::xml_node<char>;
+
+std::string node_text(const XmlNode* node) {
   std::string out;
-  for (xmlNode* c = node->children; c; c = c->next)
-    if (c->type == XML_TEXT_NODE) out += reinterpret_cast<const char*>(c->content);
+  for (const XmlNode* c = node->first_node(); c; c = c->next_sibling())
+    if (c->type() == rapidxml::node_data || c->type() == rapidxml::node_cdata) out.append(c->value(), c->value_size());
   return out;
 }
 
-void collect(xmlNode* node, std::vector<Element>& out) {
-  for (xmlNode* n = node; n; n = n->next) {
-    if (n->type != XML_ELEMENT_NODE) continue;
-    std::string name = reinterpret_cast<const char*>(n->name);
+void collect(const XmlNode* first, std::vector<Element>& out) {
+  for (const XmlNode* n = first; n; n = n->next_sibling()) {
+    if (n->type() != rapidxml::node_element) continue;
+    std::string name(n->name(), n->name_size());
     if (name != "title") {
       Element e;
       e.name = name;
-      for (xmlAttr* a = n->properties; a; a = a->next) {
-        xmlChar* v = xmlNodeGetContent(a->children);
-        e.attrs[reinterpret_cast<const char*>(a->name)] = v ? reinterpret_cast<const char*>(v) : "";
-        xmlFree(v);
-      }
+      for (const rapidxml::xml_attribute<char>* a = n->first_attribute(); a; a = a->next_attribute())
+        e.attrs[std::string(a->name(), a->name_size())] = std::string(a->value(), a->value_size());
       e.text = node_text(n);
-      for (xmlNode* c = n->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && std::string(reinterpret_cast<const char*>(c->name)) == "title")
-          e.tooltip = node_text(c);
+      if (const XmlNode* title = n->first_node("title")) e.tooltip = node_text(title);
       out.push_back(e);
     }
-    collect(n->children, out);
+    collect(n->first_node(), out);
   }
 }
 
-// Parses the SVG file at `path`; a file that is not well-formed XML fails
-// the test.
+// Parses the SVG file at `path`; a file that is not well-formed XML (as far
+// as RapidXML checks: tags closed in order, attributes quoted, entities
+// known) fails the test.
 SvgDocument read_svg(const fs::path& path) {
   SvgDocument doc;
-  xmlDoc* xml = xmlReadFile(path.string().c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  EXPECT_NE(xml, nullptr) << path << " is not well-formed XML";
-  if (!xml) return doc;
-  xmlNode* root = xmlDocGetRootElement(xml);
-  EXPECT_STREQ(reinterpret_cast<const char*>(root->name), "svg");
-  xmlChar* w = xmlGetProp(root, reinterpret_cast<const xmlChar*>("width"));
-  xmlChar* h = xmlGetProp(root, reinterpret_cast<const xmlChar*>("height"));
-  doc.width = w ? std::stod(reinterpret_cast<const char*>(w)) : 0;
-  doc.height = h ? std::stod(reinterpret_cast<const char*>(h)) : 0;
-  xmlFree(w);
-  xmlFree(h);
-  collect(root->children, doc.elements);
-  xmlFreeDoc(xml);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "cannot open " << path;
+  std::vector<char> text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  text.push_back('\0');  // RapidXML parses a zero-terminated buffer in place
+  rapidxml::xml_document<char> xml;
+  try {
+    xml.parse<rapidxml::parse_validate_closing_tags>(text.data());
+  } catch (const rapidxml::parse_error& e) {
+    ADD_FAILURE() << path << " is not well-formed XML: " << e.what();
+    return doc;
+  }
+  const XmlNode* root = xml.first_node();
+  EXPECT_NE(root, nullptr) << path << " has no element";
+  if (!root) return doc;
+  EXPECT_EQ(std::string(root->name(), root->name_size()), "svg");
+  const rapidxml::xml_attribute<char>* w = root->first_attribute("width");
+  const rapidxml::xml_attribute<char>* h = root->first_attribute("height");
+  doc.width = w ? std::stod(w->value()) : 0;
+  doc.height = h ? std::stod(h->value()) : 0;
+  collect(root->first_node(), doc.elements);
   return doc;
 }
 
