@@ -1,12 +1,5 @@
 // The stand-in form server on the loopback interface: files of its folder
 // only, and each submitted form saved whole as the settings file.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -24,6 +17,13 @@
 // pkg-config file) define CPPHTTPLIB_OPENSSL_SUPPORT. Builds without that
 // library (the Windows cross-build) leave the form server out.
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <httplib.h>
 
 #include "form_server/form_guard.h"
@@ -354,7 +354,8 @@ TEST(FormServerPort, PortInUseIsReported) {
 #else
 
 TEST(FormServer, NeedsCppHttplib) {
-  GTEST_SKIP() << "this build has no form server (it needs Debian's cpp-httplib)";
+  GTEST_SKIP() << "this build has no form server, so none of this file's tests runs: Debian's cpp-httplib keeps "
+                  "its code in a library built for Linux only";
 }
 
 #endif  // DROVIK_HAVE_HTTPLIB
