@@ -208,7 +208,8 @@ std::string looked_for(const fs::path& dir, const std::string& name) {
 }
 
 TEST_F(OrbiskSimCli, AFailedRunExitsWithOneAndOneLineKindAndMessage) {
-  const std::string not_found = "file error: plug-in 'Drovik' not found (looked for " + looked_for("/nowhere", "Drovik") + ")\n";
+  const std::string not_found =
+      "file error: plug-in 'Drovik' not found (looked for " + looked_for("/nowhere", "Drovik") + ")\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;  // the whole of standard error; --quiet keeps the plug-ins' lines out of it
