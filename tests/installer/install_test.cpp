@@ -609,6 +609,11 @@ TEST_F(InstallRunTest, FileSizeLimitAtAnyPointLeavesEachFileWholeOrAsItWas) {
     expect_whole_files(dir_, outcome, child.report);
   }
 }
+#else
+TEST(PosixOnly, InstallRun) {
+  GTEST_SKIP() << "this file's tests of an install run on a disk that fills up (tmpfs) and under a file size "
+                  "limit need POSIX";
+}
 #endif  // _WIN32
 
 // The form's folder and files in the in-memory file system, joined as the

@@ -291,6 +291,11 @@ TEST_F(FileWriteTest, AppendersInParallelProcessesAddWholeLines) {
   EXPECT_EQ(count, kAppenders * kRecords);
 }
 
+#else
+TEST(PosixOnly, FileWrite) {
+  GTEST_SKIP() << "this file's tests of file modes and owners, symbolic links, parallel processes (fork), "
+                  "full disks (tmpfs) and file size limits need POSIX";
+}
 #endif  // _WIN32
 
 }  // namespace

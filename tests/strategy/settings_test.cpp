@@ -171,6 +171,10 @@ TEST_F(ReadDataTest, FileThatIsNotRegularIsAFileErrorWithoutBlocking) {
   expect_error([&] { read_data_from_file(dir_.string()); }, ErrorKind::kFile,
                "Not a regular file but a directory: '" + dir_.string() + "'");
 }
+#else
+TEST(PosixOnly, SettingsFileThatIsAFifo) {
+  GTEST_SKIP() << "a settings file that is a FIFO or a device: Windows has none in its file system";
+}
 #endif
 
 #ifdef _WIN32

@@ -426,6 +426,10 @@ TEST_F(OrbiskSimLive, ATraceOnAFullDiskIsReportedAndEndsWithWholeLines) {
   EXPECT_EQ(text.back(), '\n');
   for (const std::string& line : lines_of(text)) EXPECT_NO_THROW(orbisk::from_json_text(line)) << line;
 }
+#else
+TEST(PosixOnly, LiveTrace) {
+  GTEST_SKIP() << "this file's tests of a trace on /dev/full and on a full tmpfs need Linux";
+}
 #endif  // _WIN32
 
 // A custom run whose first dozen is unset clicks on dozen -1: the table

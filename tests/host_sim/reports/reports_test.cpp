@@ -281,6 +281,11 @@ TEST_F(SimReportsTest, ProcessesReplacingOneReportDoNotShareATemporary) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+#else
+TEST(PosixOnly, SimReports) {
+  GTEST_SKIP() << "this file's tests of a file size limit, a mode kept behind a link and processes replacing "
+                  "one report (fork) need POSIX";
+}
 #endif  // _WIN32
 
 }  // namespace
