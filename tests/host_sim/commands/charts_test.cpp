@@ -77,8 +77,11 @@ void collect(const XmlNode* first, std::vector<Element>& out) {
     if (name != "title") {
       Element e;
       e.name = name;
-      for (const rapidxml::xml_attribute<char>* a = n->first_attribute(); a; a = a->next_attribute())
-        e.attrs[std::string(a->name(), a->name_size())] = std::string(a->value(), a->value_size());
+      for (const rapidxml::xml_attribute<char>* a = n->first_attribute(); a; a = a->next_attribute()) {
+        std::string attr(a->name(), a->name_size());
+        bool is_new = e.attrs.emplace(attr, std::string(a->value(), a->value_size())).second;
+        EXPECT_TRUE(is_new) << "<" << name << "> has the attribute " << attr << " twice";
+      }
       e.text = node_text(n);
       if (const XmlNode* title = n->first_node("title")) e.tooltip = node_text(title);
       out.push_back(e);
@@ -87,14 +90,22 @@ void collect(const XmlNode* first, std::vector<Element>& out) {
   }
 }
 
-// Parses the SVG file at `path`; a file that is not well-formed XML (as far
-// as RapidXML checks: tags closed in order, attributes quoted, entities
-// known) fails the test.
+// Parses the SVG file at `path`; a file that is not well-formed XML fails
+// the test. RapidXML checks that tags are closed in order and attributes
+// quoted; what it lets through (a bare '&' or an unknown entity, an
+// attribute given twice, a second root) is checked here.
 SvgDocument read_svg(const fs::path& path) {
   SvgDocument doc;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "cannot open " << path;
   std::vector<char> text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string raw(text.begin(), text.end());
+  static const std::regex entity("&(amp|lt|gt|quot|apos|#[0-9]+|#x[0-9a-fA-F]+);");
+  for (std::size_t at = raw.find('&'); at != std::string::npos; at = raw.find('&', at + 1)) {
+    std::string from = raw.substr(at, 12);
+    EXPECT_TRUE(std::regex_search(from, entity, std::regex_constants::match_continuous))
+        << path << ": a '&' that starts no entity: " << from;
+  }
   text.push_back('\0');  // RapidXML parses a zero-terminated buffer in place
   rapidxml::xml_document<char> xml;
   try {
@@ -107,6 +118,7 @@ SvgDocument read_svg(const fs::path& path) {
   EXPECT_NE(root, nullptr) << path << " has no element";
   if (!root) return doc;
   EXPECT_EQ(std::string(root->name(), root->name_size()), "svg");
+  EXPECT_EQ(root->next_sibling(), nullptr) << path << " has more than one root element";
   const rapidxml::xml_attribute<char>* w = root->first_attribute("width");
   const rapidxml::xml_attribute<char>* h = root->first_attribute("height");
   doc.width = w ? std::stod(w->value()) : 0;
