@@ -1,18 +1,22 @@
 // Block removal from a page (division elements) and a script (braces).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "block_deletion.h"
 #include "memory_text_files.h"
 #include "orbisk/error.h"
+#include "support/expect_error.h"
 #include "support/native_text.h"
 
 namespace drovik::installer {
 namespace {
+
+using test::RaisesError;
 
 using Deletion = void (*)(TextFiles&, const std::filesystem::path&, const std::vector<std::string>&);
 
@@ -92,13 +96,7 @@ TEST_P(DeletionFailureTest, ThrowsAFileErrorAndKeepsTheFile) {
     MemoryTextFiles files;
     c.setup(files);
     const std::optional<std::string> before = files.get("f");
-    try {
-      operation(files, "f", {"M"});
-      ADD_FAILURE() << "no error thrown";
-    } catch (const orbisk::Error& e) {
-      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kFile);
-      EXPECT_STREQ(e.what(), c.message.c_str());
-    }
+    EXPECT_THAT([&] { operation(files, "f", {"M"}); }, RaisesError(orbisk::ErrorKind::kFile, c.message));
     EXPECT_EQ(files.get("f"), before);
     EXPECT_EQ(files.writes("f"), 0);
   }

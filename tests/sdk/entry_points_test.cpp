@@ -1,8 +1,10 @@
 // Argument binding of the strategy's entry points, through the loaded
 // plug-in exactly as a host calls it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "orbisk/error.h"
+#include "support/expect_error.h"
 #include "support/test_host.h"
 
 namespace drovik::test {
@@ -16,16 +18,6 @@ class EntryPointsTest : public ::testing::Test {
 
   Value call(const std::string& name, Value positional, Value named = Value::array()) {
     return plugin_->call(name, positional, named);
-  }
-  // The argument error of a call, or "" when it succeeds.
-  std::string argument_error(const std::string& name, Value positional, Value named) {
-    try {
-      call(name, positional, named);
-    } catch (const orbisk::Error& e) {
-      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kArgument) << e.what();
-      return e.what();
-    }
-    return "";
   }
 
   TestHost host_;
@@ -63,14 +55,15 @@ TEST_F(EntryPointsTest, BindingFailuresNameTheEntryPointAndTheFault) {
        "randomize_numbers() got multiple values for argument 'first_dozen_bet'"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(argument_error(c.entry, c.positional, c.named), c.message) << c.entry << " " << c.positional;
+    EXPECT_THAT([&] { call(c.entry, c.positional, c.named); }, RaisesError(orbisk::ErrorKind::kArgument, c.message))
+        << c.entry << " " << c.positional;
 }
 
 TEST_F(EntryPointsTest, BindingHappensBeforeAnyWork) {
   // randomize_numbers draws from the host's random source: a binding error
   // must come before the first draw.
   host_.fail_random = true;
-  EXPECT_NE(argument_error("randomize_numbers", {1, 3, 2}, Value::array()), "");
+  EXPECT_THAT([&] { call("randomize_numbers", {1, 3, 2}); }, RaisesError(orbisk::ErrorKind::kArgument));
   EXPECT_EQ(host_.draws, 0u);
 }
 
@@ -84,20 +77,15 @@ TEST_F(EntryPointsTest, NamedAndPositionalBindTheSame) {
 TEST(ValueText, RefusesWhatCannotBeAValue) {
   const std::string deep = std::string(600, '[') + std::string(600, ']');
   for (const std::string& text : {std::string("1e999"), std::string("[1,"), deep}) {
-    try {
-      orbisk::from_json_text(text);
-      ADD_FAILURE() << text.substr(0, 20);
-    } catch (const orbisk::Error& e) {
-      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kJson) << e.what();
-    }
+    EXPECT_THAT([&] { orbisk::from_json_text(text); }, RaisesError(orbisk::ErrorKind::kJson)) << text.substr(0, 20);
   }
   EXPECT_EQ(orbisk::from_json_text(std::string(500, '[') + std::string(500, ']')).size(), 1u);
   EXPECT_EQ(orbisk::describe(Value(std::string(300, 'x'))).size(), 203u);
 }
 
 TEST_F(EntryPointsTest, UnknownEntryPointIsAnArgumentError) {
-  EXPECT_EQ(argument_error("no_such_entry", Value::array(), Value::array()),
-            "Drovik has no entry point 'no_such_entry'");
+  EXPECT_THAT([&] { call("no_such_entry", Value::array()); },
+              RaisesError(orbisk::ErrorKind::kArgument, "Drovik has no entry point 'no_such_entry'"));
 }
 
 TEST_F(EntryPointsTest, RegistersTheEntryPointsInTableOrder) {

@@ -4,6 +4,9 @@
 // temporary left behind.
 #include "orbisk/file_write.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "orbisk/error.h"
+#include "support/expect_error.h"
 #include "support/faults.h"
 #include "support/portable.h"
 
@@ -24,6 +26,12 @@
 
 namespace orbisk {
 namespace {
+
+using drovik::test::RaisesError;
+using ::testing::AllOf;
+using ::testing::Gt;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 
@@ -42,7 +50,8 @@ std::vector<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
-// The message of the file error that `write` throws, or "" when none.
+// The message of the file error that `write` throws, or "" when none: for a
+// child process, which reports in text what it met.
 template <class F>
 std::string file_error_of(F&& write) {
   try {
@@ -78,14 +87,15 @@ TEST_F(FileWriteTest, FailuresNameTheFileAndTheirCauseAndLeaveNothingBehind) {
   fs::create_directory(dir_ / "settings.json");
   put_file(dir_ / "settings.json" / "inside", "kept");
   const std::string folder = (dir_ / "settings.json").string(), missing = (dir_ / "no" / "f.txt").string();
-  EXPECT_EQ(file_error_of([&] { write_file_atomically(folder, "x"); }), "cannot write '" + folder + "': Is a directory");
-  const std::string no_folder = file_error_of([&] { write_file_atomically(missing, "x"); });
+  EXPECT_THAT([&] { write_file_atomically(folder, "x"); },
+              RaisesError(ErrorKind::kFile, "cannot write '" + folder + "': Is a directory"));
 #ifdef _WIN32  // the system's own words, which differ between versions
-  EXPECT_TRUE(no_folder.starts_with("cannot write '" + missing + "': ") &&
-              no_folder.size() > missing.size() + 20)
-      << no_folder;
+  EXPECT_THAT([&] { write_file_atomically(missing, "x"); },
+              RaisesError(ErrorKind::kFile,
+                          AllOf(StartsWith("cannot write '" + missing + "': "), SizeIs(Gt(missing.size() + 20)))));
 #else
-  EXPECT_EQ(no_folder, "cannot write '" + missing + "': No such file or directory");
+  EXPECT_THAT([&] { write_file_atomically(missing, "x"); },
+              RaisesError(ErrorKind::kFile, "cannot write '" + missing + "': No such file or directory"));
 #endif
   EXPECT_EQ(read_file(dir_ / "settings.json" / "inside"), "kept");
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"settings.json"});
@@ -175,8 +185,8 @@ TEST_F(FileWriteTest, ALoopOfLinksIsReported) {
   fs::create_symlink("b", dir_ / "a");
   fs::create_symlink("a", dir_ / "b");
   const std::string a = (dir_ / "a").string();
-  EXPECT_EQ(file_error_of([&] { write_file_atomically(a, "x"); }),
-            "cannot write '" + a + "': Too many levels of symbolic links");
+  EXPECT_THAT([&] { write_file_atomically(a, "x"); },
+              RaisesError(ErrorKind::kFile, "cannot write '" + a + "': Too many levels of symbolic links"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "a"));
 }
 
@@ -188,8 +198,8 @@ TEST(FileWriteFullDisk, LeavesTheTargetAsItWasAndNoTemporary) {
   const fs::path target = disk.path() / "index.html";
   const std::string old(2 * page, 'o');
   put_file(target, old);
-  EXPECT_EQ(file_error_of([&] { write_file_atomically(target, std::string(3 * page, 'n')); }),
-            "cannot write '" + target.string() + "': No space left on device");
+  EXPECT_THAT([&] { write_file_atomically(target, std::string(3 * page, 'n')); },
+              RaisesError(ErrorKind::kFile, "cannot write '" + target.string() + "': No space left on device"));
   EXPECT_EQ(read_file(target), old);
   EXPECT_EQ(names_in(disk.path()), std::vector<std::string>{"index.html"});
   write_file_atomically(target, std::string(page, 'n'));  // what fits still goes
@@ -203,8 +213,8 @@ TEST(FileWriteFullDisk, AnAppendThatDoesNotFitIsRolledBack) {
   const fs::path history = disk.path() / "history.jsonl";
   append_record(history, "{\"run\":1}");
   const std::string before = read_file(history);
-  EXPECT_EQ(file_error_of([&] { append_record(history, std::string(3 * page, 'x')); }),
-            "cannot append to '" + history.string() + "': No space left on device");
+  EXPECT_THAT([&] { append_record(history, std::string(3 * page, 'x')); },
+              RaisesError(ErrorKind::kFile, "cannot append to '" + history.string() + "': No space left on device"));
   EXPECT_EQ(read_file(history), before);
   append_record(history, "{\"run\":2}");
   EXPECT_EQ(read_file(history), "{\"run\":1}\n{\"run\":2}\n");

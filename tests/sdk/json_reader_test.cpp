@@ -1,18 +1,20 @@
 // Tests of read_json: the same values and the same messages as nlohmann's
 // own reader, a NUL byte refused wherever it stands, and the depth bound.
+#include "orbisk/json_reader.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "orbisk/json_reader.h"
 #include "support/expect_error.h"
 
 namespace orbisk {
 namespace {
 
-using drovik::test::expect_error;
+using drovik::test::RaisesError;
 
 // A random document: maps of up to 60 keys drawn from a small set, so that
 // keys repeat and large maps take the indexed path; lists; and every scalar.
@@ -126,20 +128,23 @@ TEST(ReadJsonTest, NulByteIsAnErrorWhereItStands) {
       EXPECT_EQ(e.reason(), c.reason);
     }
   }
-  expect_error([] { read_json("{\"a\":\n\0}"s); }, ErrorKind::kJson,
-               "[json.exception.parse_error.101] parse error at line 2, column 1: " + nul_reason);
-  expect_error([] { from_json_text("1\0"s); }, ErrorKind::kJson,
-               "[json.exception.parse_error.101] parse error at line 1, column 2: " + nul_reason);
+  EXPECT_THAT(
+      [] { read_json("{\"a\":\n\0}"s); },
+      RaisesError(ErrorKind::kJson, "[json.exception.parse_error.101] parse error at line 2, column 1: " + nul_reason));
+  EXPECT_THAT(
+      [] { from_json_text("1\0"s); },
+      RaisesError(ErrorKind::kJson, "[json.exception.parse_error.101] parse error at line 1, column 2: " + nul_reason));
 }
 
 TEST(ReadJsonTest, NestingIsBoundedAsBefore) {
   const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
   EXPECT_EQ(read_json(nested(kMaxJsonDepth + 1)), Value::parse(nested(kMaxJsonDepth + 1)));
-  expect_error([&] { read_json(nested(kMaxJsonDepth + 2)); }, ErrorKind::kJson, "JSON nested deeper than 512 levels");
-  expect_error([&] { read_json("{\"a\":" + nested(kMaxJsonDepth + 2) + "}"); }, ErrorKind::kJson,
-               "JSON nested deeper than 512 levels");
-  expect_error([] { read_json("[1e999]"); }, ErrorKind::kJson,
-               "[json.exception.out_of_range.406] number overflow parsing '1e999'");
+  EXPECT_THAT([&] { read_json(nested(kMaxJsonDepth + 2)); },
+              RaisesError(ErrorKind::kJson, "JSON nested deeper than 512 levels"));
+  EXPECT_THAT([&] { read_json("{\"a\":" + nested(kMaxJsonDepth + 2) + "}"); },
+              RaisesError(ErrorKind::kJson, "JSON nested deeper than 512 levels"));
+  EXPECT_THAT([] { read_json("[1e999]"); },
+              RaisesError(ErrorKind::kJson, "[json.exception.out_of_range.406] number overflow parsing '1e999'"));
 }
 
 }  // namespace

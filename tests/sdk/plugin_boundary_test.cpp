@@ -6,23 +6,25 @@
 #include <dlfcn.h>
 #endif
 
-#include <filesystem>
-#include <string>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
-
-#include <gtest/gtest.h>
+#include <filesystem>
+#include <string>
 
 #include "orbisk/detail/reply.h"
 #include "orbisk/error.h"
 #include "orbisk/plugin_abi.h"
+#include "support/expect_error.h"
 #include "support/test_host.h"
 
 namespace drovik::test {
 namespace {
 
 using orbisk::Value;
+using ::testing::HasSubstr;
 
 // A plug-in's library opened by hand, without the SDK's loader, so that a
 // test can call its entry symbol with a host table of its own making.
@@ -90,49 +92,33 @@ TEST(PluginLoad, MissingModuleRefusesTheLoadNamingIt) {
   for (const Case& c : cases) {
     TestHost host;
     host.module_bits = orbisk::kAllModules & ~c.bit;
-    try {
-      load_test_plugin("Drovik", host);
-      ADD_FAILURE() << "loaded without " << c.name;
-    } catch (const orbisk::Error& e) {
-      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kHost);
-      EXPECT_EQ(std::string(e.what()),
-                std::string("plug-in 'Drovik' refused to load: the host does not provide the module ") + c.name);
-    }
+    EXPECT_THAT(
+        [&] { load_test_plugin("Drovik", host); },
+        RaisesError(orbisk::ErrorKind::kHost,
+                    std::string("plug-in 'Drovik' refused to load: the host does not provide the module ") + c.name))
+        << c.name;
   }
 }
 
 TEST(PluginLoad, TheFirstMissingModuleInLoadOrderIsReported) {
   TestHost host;
   host.module_bits = ORBISK_MODULE_ORBISK | ORBISK_MODULE_CLOCK;  // calendar comes next
-  EXPECT_THROW(
-      {
-        try {
-          load_test_plugin("Drovik", host);
-        } catch (const orbisk::Error& e) {
-          EXPECT_NE(std::string(e.what()).find("module calendar"), std::string::npos) << e.what();
-          throw;
-        }
-      },
-      orbisk::Error);
+  EXPECT_THAT([&] { load_test_plugin("Drovik", host); },
+              RaisesError(orbisk::ErrorKind::kHost, HasSubstr("module calendar")));
 }
 
 TEST(PluginLoad, UnknownNameSaysWhereItLooked) {
   TestHost host;
-  try {
-    load_test_plugin("NoSuchPlugin", host);
-    FAIL();
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kFile);
 #ifdef _WIN32
-    const char* const names[] = {"NoSuchPlugin.dll"};
+  const char* const names[] = {"NoSuchPlugin.dll"};
 #else
-    const char* const names[] = {"libNoSuchPlugin.so", "NoSuchPlugin.so"};
+  const char* const names[] = {"libNoSuchPlugin.so", "NoSuchPlugin.so"};
 #endif
-    for (const char* name : names)
-      EXPECT_NE(std::string(e.what()).find((std::filesystem::path(ORBISK_TEST_PLUGIN_DIR) / name).string()),
-                std::string::npos)
-          << e.what();
-  }
+  std::vector<::testing::Matcher<const std::string&>> every_path_tried;
+  for (const char* name : names)
+    every_path_tried.push_back(HasSubstr((std::filesystem::path(ORBISK_TEST_PLUGIN_DIR) / name).string()));
+  EXPECT_THAT([&] { load_test_plugin("NoSuchPlugin", host); },
+              RaisesError(orbisk::ErrorKind::kFile, ::testing::AllOfArray(every_path_tried)));
 }
 
 TEST(PluginLoad, RefusesAnotherSdkVersion) {
@@ -202,13 +188,11 @@ TEST(PluginCall, HostFailureReachesTheHostWithItsTypeAndMessage) {
 TEST(PluginCall, LibraryErrorsKeepTheirKind) {
   TestHost host;
   auto plugin = load_test_plugin("Drovik", host);
-  try {
-    plugin->call("randomize_numbers", {1, 1});
-    FAIL();
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
-    EXPECT_STREQ(e.what(), "The two dozen bets must be different.");
-  }
+  ASSERT_THAT(
+      [&] {
+        plugin->call("randomize_numbers", {1, 1});
+      },
+      RaisesError(orbisk::ErrorKind::kInvalidValue, "The two dozen bets must be different."));
 }
 
 }  // namespace
@@ -237,7 +221,7 @@ TEST(PluginTurns, EveryPassIntoThePluginIsFramedOnceAlsoWhenItFails) {
     auto plugin = load_test_plugin("Drovik", host);
     EXPECT_EQ(host.entered, 1);  // the load
     plugin->call("get_numbers", {1});
-    EXPECT_THROW(plugin->call("randomize_numbers", {1, 1}), orbisk::Error);
+    EXPECT_THAT([&] { plugin->call("randomize_numbers", {1, 1}); }, RaisesError(orbisk::ErrorKind::kInvalidValue));
     host.fail_random = true;
     EXPECT_THROW(plugin->call("randomize_numbers", {1, 3}), TestHostFailure);
     plugin->entry_points();

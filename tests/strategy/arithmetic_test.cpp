@@ -1,10 +1,11 @@
 // Dozens, number picking and the progression tables.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "arithmetic/dozens.h"
 #include "arithmetic/progression.h"
@@ -16,6 +17,7 @@ namespace drovik {
 namespace {
 
 using orbisk::Value;
+using test::RaisesError;
 
 Value range(int from, int to) {
   Value v = Value::array();
@@ -44,13 +46,9 @@ TEST(Dozens, RandomizeNumbersChecksRangeBeforeDifference) {
                         {-1, -1, "Each dozen bet must be 1, 2, or 3."},
                         {"1", 2, "Each dozen bet must be 1, 2, or 3."}};
   for (const Case& c : cases) {
-    try {
-      randomize_numbers(c.first, c.second, host);
-      ADD_FAILURE() << c.first << " " << c.second;
-    } catch (const orbisk::Error& e) {
-      EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_THAT([&] { randomize_numbers(c.first, c.second, host); },
+                RaisesError(orbisk::ErrorKind::kInvalidValue, c.message))
+        << c.first << " " << c.second;
   }
 }
 
@@ -107,17 +105,14 @@ TEST(Progression, GenerateSequence) {
 }
 
 TEST(Progression, LevelsBeyondSixtyFourBitsFailNamingTheLevel) {
-  try {
-    generate_sequence(57);
-    FAIL();
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
-    EXPECT_STREQ(e.what(), "level 57 is too high: its progression entry does not fit a 64-bit whole number");
-  }
-  EXPECT_THROW(bet_amount_per_level(Number(1), 58), orbisk::Error);
+  ASSERT_THAT([&] { generate_sequence(57); },
+              RaisesError(orbisk::ErrorKind::kInvalidValue,
+                          "level 57 is too high: its progression entry does not fit a 64-bit whole number"));
+  EXPECT_THAT([] { bet_amount_per_level(Number(1), 58); }, RaisesError(orbisk::ErrorKind::kInvalidValue));
   // The stake itself can overflow before the sequence does.
-  EXPECT_THROW(bet_amount_per_level(Number(std::int64_t{1} << 40), 30), orbisk::Error);
-  EXPECT_THROW(bet_amount_per_level(Number(1), 0), orbisk::Error);
+  EXPECT_THAT([] { bet_amount_per_level(Number(std::int64_t{1} << 40), 30); },
+              RaisesError(orbisk::ErrorKind::kInvalidValue));
+  EXPECT_THAT([] { bet_amount_per_level(Number(1), 0); }, RaisesError(orbisk::ErrorKind::kInvalidValue));
 }
 
 TEST(Progression, WorkedStakesAndProfits) {
@@ -194,7 +189,7 @@ TEST(Progression, ResultsThatAreNotFiniteFailNamingTheInputs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
-    test::expect_error(c.fn, orbisk::ErrorKind::kInvalidValue, c.message);
+    EXPECT_THAT(c.fn, RaisesError(orbisk::ErrorKind::kInvalidValue, c.message));
   }
   // Amounts that stay finite are results as before, the largest ones too.
   EXPECT_EQ(bet_amount_per_level(Number(1e307), 1).real(), 1.2e308);
@@ -205,16 +200,11 @@ TEST(Progression, ResultsThatAreNotFiniteFailNamingTheInputs) {
 
 TEST(Progression, LevelsMustBeWholeNumbers) {
   EXPECT_EQ(level_from_value(Value(3), "level"), 3);
-  try {
-    level_from_value(Value(2.0), "level");
-    FAIL();
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), orbisk::ErrorKind::kType);
-    EXPECT_STREQ(e.what(), "level must be a whole number, not number 2.0");
-  }
-  EXPECT_THROW(level_from_value(Value("2"), "level"), orbisk::Error);
-  test::expect_error([] { level_from_value(Value(), "level"); }, orbisk::ErrorKind::kType,
-                        "level must be a whole number, not null");
+  ASSERT_THAT([&] { level_from_value(Value(2.0), "level"); },
+              RaisesError(orbisk::ErrorKind::kType, "level must be a whole number, not number 2.0"));
+  EXPECT_THAT([] { level_from_value(Value("2"), "level"); }, RaisesError(orbisk::ErrorKind::kType));
+  EXPECT_THAT([] { level_from_value(Value(), "level"); },
+              RaisesError(orbisk::ErrorKind::kType, "level must be a whole number, not null"));
 }
 
 TEST(Progression, NearestLevelIsTheFirstWhoseProfitCoversDiff) {

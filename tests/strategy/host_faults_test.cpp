@@ -3,6 +3,7 @@
 // real plug-in boundary: the host's own exception reaches the caller with
 // its type and message, no host operation after it is made, the settings
 // file is left as the run had it at that point, and the next call works.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,23 +35,7 @@ using orbisk::Value;
 using test::FakeHost;
 using test::HostFault;
 using Lines = std::vector<std::string>;
-
-// Runs `call`, which must fail with the host's own exception type E
-// carrying `message`; any other outcome fails the test and says what
-// arrived instead.
-template <class E, class Fn>
-void expect_host_failure(Fn call, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no failure; expected the host's \"" << message << "\"";
-  } catch (const E& e) {
-    EXPECT_EQ(std::string(e.what()), message);
-  } catch (const orbisk::Error& e) {
-    ADD_FAILURE() << "the host's failure arrived as " << e.to_string();
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << "the host's failure arrived as another exception: " << e.what();
-  }
-}
+using ::testing::ThrowsMessage;
 
 // The trace of `host` from its first recorded call up to, not including,
 // the nth call of `op` (all of it when there are fewer).
@@ -126,7 +111,7 @@ TEST_F(LiveRunFaultTest, FailureAfterTheHandOverStopsTheRunWithTheSettingsConsum
     SCOPED_TRACE(c.op);
     FakeHost host;
     host.fail_at(c.op, c.nth, std::string(c.op) + " broke");
-    expect_host_failure<HostFault>([&] { run(host); }, std::string(c.op) + " broke");
+    EXPECT_THAT([&] { run(host); }, ThrowsMessage<HostFault>(std::string(c.op) + " broke"));
     EXPECT_EQ(content(), "");  // the hand-over came first: the settings are consumed
     // Everything up to the failing operation as in a run without faults,
     // nothing after it.
@@ -161,7 +146,7 @@ class StoppedClockHost : public FakeHost {
 TEST_F(LiveRunFaultTest, FailureBeforeTheHandOverLeavesTheSettingsInTheFile) {
   StoppedClockHost host;
   write(kKexSettings);
-  expect_host_failure<HostFault>([&] { play_live_run(host, args_); }, "clock stopped");
+  EXPECT_THAT([&] { play_live_run(host, args_); }, ThrowsMessage<HostFault>("clock stopped"));
   EXPECT_TRUE(host.calls.empty());
   EXPECT_EQ(content(), kKexSettings);
   host.wheel = {1};
@@ -174,7 +159,7 @@ TEST_F(LiveRunFaultTest, GraphWindowFailureEndsTheRunBeforeAnyBet) {
   args_.live_stats = true;
   FakeHost host;
   host.fail_at("keep_alive", 1, "window closed");
-  expect_host_failure<HostFault>([&] { run(host); }, "window closed");
+  EXPECT_THAT([&] { run(host); }, ThrowsMessage<HostFault>("window closed"));
   EXPECT_EQ(host.op_names().back(), "update_graph");
   EXPECT_EQ(host.count("can_I_bet"), 0);
   EXPECT_EQ(content(), "");
@@ -210,7 +195,7 @@ TEST(SimulatorFaultTest, FailingLimitsStopTheRunBeforeItsFirstSpin) {
   FakeHost host;
   host.fail_at("max_bets", 1, "limits unavailable");
   host.wheel = {1, 1};
-  expect_host_failure<HostFault>([&] { drovik_simulator(host, 1, 100, 50, 100); }, "limits unavailable");
+  EXPECT_THAT([&] { drovik_simulator(host, 1, 100, 50, 100); }, ThrowsMessage<HostFault>("limits unavailable"));
   EXPECT_EQ(host.spins_drawn, 0);
   EXPECT_EQ(host.count("spin_wheel"), 0);
   // 100 - 12 + 51 = 139, then 178: the goal of 150 is reached.
@@ -223,7 +208,7 @@ TEST(SimulatorFaultTest, WheelFailingInTheMiddleOfARunEndsIt) {
   FakeHost host;
   host.wheel = {14, 14, 14};  // three losses; the fourth spin fails
   host.fail_at("spin_wheel", 4, "wheel jammed");
-  expect_host_failure<HostFault>([&] { drovik_simulator(host, 1, 1000, 50, 5000); }, "wheel jammed");
+  EXPECT_THAT([&] { drovik_simulator(host, 1, 1000, 50, 5000); }, ThrowsMessage<HostFault>("wheel jammed"));
   EXPECT_EQ(host.spins_drawn, 4);
   EXPECT_EQ(host.count("spin_wheel"), 3);
   EXPECT_EQ(host.wheel, (std::deque<std::int64_t>{}));
@@ -247,7 +232,7 @@ TEST(PercentageFaultTest, WheelFailingInTheMiddleDiscardsTheRunsDone) {
   host.spin_source = pseudo_random_wheel();
   host.fail_at("spin_wheel", 5000, "wheel jammed");
   ::testing::internal::CaptureStdout();
-  expect_host_failure<HostFault>([&] { drovik_percentage(host, 1, 100, 50, 100, false); }, "wheel jammed");
+  EXPECT_THAT([&] { drovik_percentage(host, 1, 100, 50, 100, false); }, ThrowsMessage<HostFault>("wheel jammed"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Please wait while calculating the probability ...\n");
   EXPECT_EQ(host.spins_drawn, 5000);  // none after the failing one
   const int runs_started = host.max_bets_calls;
@@ -272,8 +257,8 @@ TEST(OptimalBaseUnitFaultTest, FailingCandidatesLeaveOnlyTheWaitingMessage) {
   host.spin_source = pseudo_random_wheel();
   host.record_spins = false;
   ::testing::internal::CaptureStdout();
-  expect_host_failure<HostFault>(
-      [&] { drovik_optimal_base_unit(host, "Demo", "Table 1", "USD", 100, 50, 100); }, "no table");
+  EXPECT_THAT([&] { drovik_optimal_base_unit(host, "Demo", "Table 1", "USD", 100, 50, 100); },
+              ThrowsMessage<HostFault>("no table"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Please wait while calculating the optimal base unit ...\n");
   EXPECT_EQ(host.spins_drawn, 0);
   EXPECT_EQ(host.max_bets_calls, 0);
@@ -360,15 +345,10 @@ TEST(PluginBoundaryFaultTest, LiveRunFailureReachesTheHostUnchanged) {
     host.fail_nth = std::string(op) == "click_on_number" ? 2 : 1;
     const int nth = host.fail_nth;
     auto p = test::load_test_plugin("Drovik", host);
-    try {
-      p->call("Drovik_Strategy", live_run_args());
-      ADD_FAILURE() << "no failure";
-    } catch (const test::TestHostFailure& e) {
-      EXPECT_EQ(std::string(e.what()), std::string(op) + " broke");
-      EXPECT_EQ(e.code, 42);
-    } catch (const orbisk::Error& e) {
-      ADD_FAILURE() << "arrived as " << e.to_string();
-    }
+    EXPECT_THAT([&] { p->call("Drovik_Strategy", live_run_args()); },
+                ::testing::Throws<test::TestHostFailure>(::testing::AllOf(
+                    ::testing::Property(&test::TestHostFailure::what, ::testing::StrEq(std::string(op) + " broke")),
+                    ::testing::Field(&test::TestHostFailure::code, 42))));
     EXPECT_EQ(host.ops, ops_before(full, op, nth));
     host.ops.clear();
     EXPECT_EQ(p->call("Drovik_Strategy", live_run_args()), Value());

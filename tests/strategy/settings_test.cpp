@@ -1,5 +1,6 @@
 // Tests of the settings file: reading, the settings record, the hand-over
 // of the file, the whole-number normalisation and the style resolution.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -36,7 +37,11 @@ namespace fs = std::filesystem;
 using orbisk::ErrorKind;
 using orbisk::Value;
 
-using test::expect_error;
+using test::RaisesError;
+using ::testing::AllOf;
+using ::testing::Lt;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
 
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -84,8 +89,8 @@ TEST_F(ReadDataTest, ParsesAnyJsonKind) {
 
 TEST_F(ReadDataTest, MissingFileIsFileErrorNamingThePath) {
   std::string path = (dir_ / "form_data.txt").string();
-  expect_error([&] { read_data_from_file(path); }, ErrorKind::kFile,
-               "No such file or directory: '" + path + "'");
+  EXPECT_THAT([&] { read_data_from_file(path); },
+              RaisesError(ErrorKind::kFile, "No such file or directory: '" + path + "'"));
 }
 
 TEST_F(ReadDataTest, InvalidJsonGivesFileLineColumnAndCaret) {
@@ -102,8 +107,18 @@ TEST_F(ReadDataTest, InvalidJsonGivesFileLineColumnAndCaret) {
   };
   for (const auto& [text, message] : cases) {
     write_file(path, text);
-    expect_error([&] { read_data_from_file(path); }, ErrorKind::kJson, path + message);
+    EXPECT_THAT([&] { read_data_from_file(path); }, RaisesError(ErrorKind::kJson, path + message));
   }
+}
+
+// A message whose second line is an excerpt that starts with "..." and
+// whose third and last line puts a caret under `under`.
+MATCHER_P(ShowsAnExcerptWithTheCaretUnder, under,
+          "shows an excerpt that starts with \"...\" with the caret under '" + std::string(1, under) + "'") {
+  const std::size_t shown = arg.find('\n') + 1, caret_line = arg.find('\n', shown) + 1;
+  if (shown == 0 || caret_line == 0 || arg.back() != '^') return false;
+  const std::size_t caret_at = shown + (arg.size() - 1 - caret_line);
+  return arg.compare(shown, 3, "...") == 0 && caret_at < caret_line && arg[caret_at] == under;
 }
 
 TEST_F(ReadDataTest, LongLineIsShownAsAWindowAroundTheColumn) {
@@ -115,27 +130,19 @@ TEST_F(ReadDataTest, LongLineIsShownAsAWindowAroundTheColumn) {
   const std::size_t fault = text.size();
   text += "x, \"last\": \"value\"}";
   write_file(path, text);
-  try {
-    read_data_from_file(path);
-    FAIL() << "no error";
-  } catch (const orbisk::Error& e) {
-    const std::string message = e.what();
-    const std::size_t shown = message.find('\n') + 1, caret_line = message.find('\n', shown) + 1;
-    EXPECT_TRUE(message.starts_with(path + ":1:" + std::to_string(fault + 1) + ": ")) << message;
-    EXPECT_EQ(message.substr(shown, 3), "...");
-    EXPECT_LT(message.size(), 400u);
-    // The caret stands under the offending x.
-    EXPECT_EQ(message[shown + (message.size() - 1 - caret_line)], 'x');
-    EXPECT_EQ(message.back(), '^');
-  }
+  EXPECT_THAT([&] { read_data_from_file(path); },
+              RaisesError(ErrorKind::kJson, AllOf(StartsWith(path + ":1:" + std::to_string(fault + 1) + ": "),
+                                                  SizeIs(Lt(400u)), ShowsAnExcerptWithTheCaretUnder('x'))));
 }
 
 TEST_F(ReadDataTest, WholeContentIsParsedEvenAfterANulByte) {
   const std::string path = (dir_ / "f.txt").string();
   write_file(path, std::string("{\"a\": 1}\0garbage\n", 17));
-  expect_error([&] { read_data_from_file(path); }, ErrorKind::kJson,
-               path + ":1:9: syntax error - unexpected NUL byte; JSON text holds none (a string writes it as "
-                      "\\u0000)\n{\"a\": 1} garbage\n        ^");
+  EXPECT_THAT(
+      [&] { read_data_from_file(path); },
+      RaisesError(ErrorKind::kJson,
+                  path + ":1:9: syntax error - unexpected NUL byte; JSON text holds none (a string writes it as "
+                         "\\u0000)\n{\"a\": 1} garbage\n        ^"));
 }
 
 TEST_F(ReadDataTest, DoubledKeyKeepsItsFirstPlaceAndItsLastValue) {
@@ -158,18 +165,18 @@ TEST_F(ReadDataTest, FileThatIsNotRegularIsAFileErrorWithoutBlocking) {
   const fs::path fifo = dir_ / "form_data.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   auto read = std::async(std::launch::async, [&] {
-    expect_error([&] { read_data_from_file(fifo.string()); }, ErrorKind::kFile,
-                 "Not a regular file but a FIFO: '" + fifo.string() + "'");
+    EXPECT_THAT([&] { read_data_from_file(fifo.string()); },
+                RaisesError(ErrorKind::kFile, "Not a regular file but a FIFO: '" + fifo.string() + "'"));
   });
   if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     std::ofstream unblock(fifo);  // lets the reader go, so that the test can end
     FAIL() << "reading a FIFO blocked";
   }
   read.get();
-  expect_error([] { read_data_from_file("/dev/zero"); }, ErrorKind::kFile,
-               "Not a regular file but a character device: '/dev/zero'");
-  expect_error([&] { read_data_from_file(dir_.string()); }, ErrorKind::kFile,
-               "Not a regular file but a directory: '" + dir_.string() + "'");
+  EXPECT_THAT([] { read_data_from_file("/dev/zero"); },
+              RaisesError(ErrorKind::kFile, "Not a regular file but a character device: '/dev/zero'"));
+  EXPECT_THAT([&] { read_data_from_file(dir_.string()); },
+              RaisesError(ErrorKind::kFile, "Not a regular file but a directory: '" + dir_.string() + "'"));
 }
 #else
 TEST(PosixOnly, SettingsFileThatIsAFifo) {
@@ -189,7 +196,7 @@ TEST_F(ReadDataTest, FileIsReadInTheAnsiCodePage) {
 #endif
 
 TEST_F(ReadDataTest, PathMustBeAText) {
-  expect_error([] { read_data_from_file(5); }, ErrorKind::kType, "file_path must be a text, not number 5");
+  EXPECT_THAT([] { read_data_from_file(5); }, RaisesError(ErrorKind::kType, "file_path must be a text, not number 5"));
 }
 
 // ---- process_data ----
@@ -226,11 +233,12 @@ TEST(ProcessDataTest, TakesValuesUnchangedAndIgnoresOtherKeys) {
 }
 
 TEST(ProcessDataTest, NonObjectIsTypeError) {
-  expect_error([] { process_data(Value::array({1})); }, ErrorKind::kType,
-               "the settings must be a JSON object, not array [1]");
-  expect_error([] { process_data(5); }, ErrorKind::kType, "the settings must be a JSON object, not number 5");
-  expect_error([] { process_data(Value()); }, ErrorKind::kType,
-               "the settings must be a JSON object, not null");
+  EXPECT_THAT([] { process_data(Value::array({1})); },
+              RaisesError(ErrorKind::kType, "the settings must be a JSON object, not array [1]"));
+  EXPECT_THAT([] { process_data(5); },
+              RaisesError(ErrorKind::kType, "the settings must be a JSON object, not number 5"));
+  EXPECT_THAT([] { process_data(Value()); },
+              RaisesError(ErrorKind::kType, "the settings must be a JSON object, not null"));
 }
 
 // ---- normalisation ----
@@ -251,24 +259,25 @@ TEST(NormaliseFieldTest, BlanksAndWholeNumbers) {
 
 TEST(NormaliseFieldTest, TextsThatAreNotWholeNumbersAreInvalidValues) {
   for (const char* text : {"  ", "abc", "1.5", "1 2", "- 5", "+", "-", "12a", "1_000", "0x10"}) {
-    expect_error([&] { normalise_field(text, "drovik_number_2"); }, ErrorKind::kInvalidValue,
-                 "drovik_number_2 holds " + orbisk::describe(text) + ", which is not a whole number");
+    EXPECT_THAT([&] { normalise_field(text, "drovik_number_2"); },
+                RaisesError(ErrorKind::kInvalidValue,
+                            "drovik_number_2 holds " + orbisk::describe(text) + ", which is not a whole number"));
   }
 }
 
 TEST(NormaliseFieldTest, NumbersBeyondSixtyFourBitsAreInvalidValues) {
   for (const Value& v : {Value("99999999999999999999"), Value(1e19), Value(18446744073709551615u)}) {
-    expect_error([&] { normalise_field(v, "drovik_first_dozen_bet"); }, ErrorKind::kInvalidValue,
-                 "drovik_first_dozen_bet holds " + orbisk::describe(v) +
-                     ", which does not fit a 64-bit whole number");
+    EXPECT_THAT([&] { normalise_field(v, "drovik_first_dozen_bet"); },
+                RaisesError(ErrorKind::kInvalidValue, "drovik_first_dozen_bet holds " + orbisk::describe(v) +
+                                                          ", which does not fit a 64-bit whole number"));
   }
 }
 
 TEST(NormaliseFieldTest, ListsAndObjectsAreTypeErrors) {
-  expect_error([] { normalise_field(Value::array({1}), "drovik_number_3"); }, ErrorKind::kType,
-               "drovik_number_3 must be a text, a number or true/false, not array [1]");
-  expect_error([] { normalise_field(Value::object(), "drovik_number_3"); }, ErrorKind::kType,
-               "drovik_number_3 must be a text, a number or true/false, not object {}");
+  EXPECT_THAT([] { normalise_field(Value::array({1}), "drovik_number_3"); },
+              RaisesError(ErrorKind::kType, "drovik_number_3 must be a text, a number or true/false, not array [1]"));
+  EXPECT_THAT([] { normalise_field(Value::object(), "drovik_number_3"); },
+              RaisesError(ErrorKind::kType, "drovik_number_3 must be a text, a number or true/false, not object {}"));
 }
 
 TEST(NormaliseSettingsTest, EmptySettingsBecomeBlanksAndStyleStaysNoValue) {
@@ -285,8 +294,8 @@ TEST(NormaliseSettingsTest, StyleIsNotConverted) {
 
 TEST(NormaliseSettingsTest, FieldErrorComesBeforeTheStyleIsLookedAt) {
   Value record = process_data({{"option_menu_drovik_style", "no such style"}, {"drovik_number_24", "x"}});
-  expect_error([&] { normalise_settings(record); }, ErrorKind::kInvalidValue,
-               "drovik_number_24 holds \"x\", which is not a whole number");
+  EXPECT_THAT([&] { normalise_settings(record); },
+              RaisesError(ErrorKind::kInvalidValue, "drovik_number_24 holds \"x\", which is not a whole number"));
 }
 
 // ---- style resolution ----
@@ -353,9 +362,10 @@ TEST(ResolveStyleTest, AnyOtherStyleLeavesWinningNumbersUnset) {
     test::FakeHost host;
     Value data = Value::object();
     if (!style.is_null()) data["option_menu_drovik_style"] = style;
-    expect_error([&] { resolve(data, host); }, ErrorKind::kUnsetValue,
-                 "winning_numbers has no value: the style " + orbisk::describe(style) +
-                     " is none of \"Drovik KEX Style\", \"Drovik Random\" and \"Drovik Custom\"");
+    EXPECT_THAT([&] { resolve(data, host); },
+                RaisesError(ErrorKind::kUnsetValue,
+                            "winning_numbers has no value: the style " + orbisk::describe(style) +
+                                " is none of \"Drovik KEX Style\", \"Drovik Random\" and \"Drovik Custom\""));
   }
 }
 
@@ -405,9 +415,10 @@ TEST_F(HandOverTest, UnsetAppdataIsFileErrorBeforeAnythingIsCreated) {
     } else {
       test::unset_env("APPDATA");
     }
-    expect_error([] { hand_over_settings(); }, ErrorKind::kFile,
-                 "the environment variable APPDATA is not set: it names the folder that holds the "
-                 "settings folder Quillfen_Roulette");
+    EXPECT_THAT([] { hand_over_settings(); },
+                RaisesError(ErrorKind::kFile,
+                            "the environment variable APPDATA is not set: it names the folder that holds the "
+                            "settings folder Quillfen_Roulette"));
     EXPECT_FALSE(fs::exists("Quillfen_Roulette"));
   }
 }
@@ -424,16 +435,16 @@ TEST_F(HandOverTest, MissingParentsAreCreatedAndMissingFileFails) {
   fs::path appdata = dir_ / "a" / "b";
   test::set_env("APPDATA", appdata.string().c_str());
   fs::path file = appdata / "Quillfen_Roulette" / "form_data.txt";
-  expect_error([] { hand_over_settings(); }, ErrorKind::kFile,
-               "No such file or directory: '" + file.string() + "'");
+  EXPECT_THAT([] { hand_over_settings(); },
+              RaisesError(ErrorKind::kFile, "No such file or directory: '" + file.string() + "'"));
   EXPECT_TRUE(fs::is_directory(appdata / "Quillfen_Roulette"));
   EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(HandOverTest, FolderThatCannotBeCreatedIsFileError) {
   write_file(folder_, "a file where the folder should be");
-  expect_error([] { hand_over_settings(); }, ErrorKind::kFile,
-               "Not a directory: '" + folder_.string() + "'");
+  EXPECT_THAT([] { hand_over_settings(); },
+              RaisesError(ErrorKind::kFile, "Not a directory: '" + folder_.string() + "'"));
 }
 
 TEST_F(HandOverTest, EmptyFileWaitsUntilAnotherThreadWritesSettings) {
@@ -486,15 +497,16 @@ TEST_F(HandOverTest, SecondHandOverAfterConsumedSettingsWaits) {
 
 TEST_F(HandOverTest, InvalidJsonOnFirstReadLeavesTheFileAsItWas) {
   write_settings("{\"a\": ");
-  EXPECT_THROW(hand_over_settings(), orbisk::Error);
+  EXPECT_THAT([] { hand_over_settings(); }, RaisesError(ErrorKind::kJson));
   EXPECT_EQ(read_file(file_), "{\"a\": ");
 }
 
 TEST_F(HandOverTest, InvalidJsonWhileWaitingStaysInTheFile) {
   write_settings("");
-  expect_error([&] { hand_over_settings([&](int) { write_file(file_, "{"); }); }, ErrorKind::kJson,
-               file_.string() + ":1:2: syntax error while parsing object key - unexpected end of input; "
-                                "expected string literal\n{\n ^");
+  EXPECT_THAT([&] { hand_over_settings([&](int) { write_file(file_, "{"); }); },
+              RaisesError(ErrorKind::kJson,
+                          file_.string() + ":1:2: syntax error while parsing object key - unexpected end of input; "
+                                           "expected string literal\n{\n ^"));
   EXPECT_EQ(read_file(file_), "{");
 }
 
@@ -509,15 +521,15 @@ TEST_F(HandOverTest, SettingsFromFileResolveTheStyle) {
 TEST_F(HandOverTest, NonObjectDocumentFailsInProcessData) {
   write_settings("[1, 2]");
   test::FakeHost host;
-  expect_error([&] { settings_from_file(host); }, ErrorKind::kType,
-               "the settings must be a JSON object, not array [1,2]");
+  EXPECT_THAT([&] { settings_from_file(host); },
+              RaisesError(ErrorKind::kType, "the settings must be a JSON object, not array [1,2]"));
 }
 
 TEST_F(TempDir, DeeplyNestedSettingsAreAJsonError) {
   const fs::path file = dir_ / "form_data.txt";
   write_file(file, std::string(100000, '[') + std::string(100000, ']'));
-  expect_error([&] { read_data_from_file(file.string()); }, ErrorKind::kJson,
-               file.string() + ": JSON nested deeper than 512 levels");
+  EXPECT_THAT([&] { read_data_from_file(file.string()); },
+              RaisesError(ErrorKind::kJson, file.string() + ": JSON nested deeper than 512 levels"));
 }
 
 }  // namespace

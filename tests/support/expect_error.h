@@ -14,7 +14,6 @@
 #include <gmock/gmock.h>
 
 #include <exception>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -84,37 +83,6 @@ testing::PolymorphicMatcher<RaisesErrorMatcher> RaisesError(orbisk::ErrorKind ki
 // Matches a callable that raises an orbisk::Error of `kind`, whatever its message.
 inline testing::PolymorphicMatcher<RaisesErrorMatcher> RaisesError(orbisk::ErrorKind kind) {
   return RaisesError(kind, testing::A<const std::string&>());
-}
-
-// The old helpers, until every suite uses RaisesError.
-// Runs fn, expecting an orbisk::Error of `kind` with exactly `message`.
-template <typename Fn>
-void expect_error(Fn fn, orbisk::ErrorKind kind, const std::string& message) {
-  try {
-    fn();
-    ADD_FAILURE() << "no error; expected: " << message;
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), kind) << e.to_string();
-    EXPECT_EQ(std::string(e.what()), message);
-  }
-}
-
-// Runs fn, expecting an orbisk::Error of `kind`; returns its message ("" and
-// a failure when fn raises none).
-inline std::string error_message(const std::function<void()>& fn, orbisk::ErrorKind kind) {
-  try {
-    fn();
-  } catch (const orbisk::Error& e) {
-    EXPECT_EQ(e.kind(), kind) << e.to_string();
-    return e.what();
-  }
-  ADD_FAILURE() << "no error";
-  return "";
-}
-
-// The message of the host error that fn raises.
-inline std::string host_error_message(const std::function<void()>& fn) {
-  return error_message(fn, orbisk::ErrorKind::kHost);
 }
 
 }  // namespace drovik::test

@@ -2,6 +2,7 @@
 // and that it stays a sound RFC 5322 message whatever values reach it.
 #include "reports/email.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,8 +15,11 @@
 namespace orbisk_sim {
 namespace {
 
-using drovik::test::host_error_message;
+using drovik::test::RaisesError;
 using orbisk::Value;
+using ::testing::AllOf;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 
 Value summary_values() {
   return Value::array({"Demo", "Table 1", "player@example.org", "Won", "USD", 1, 100, 230, 100, "0:01:00", "KEX Drovik"});
@@ -185,20 +189,20 @@ TEST(Email, ValuesCannotAddAHeaderOrARecipientNorCarryControlBytes) {
     Value values = summary_values();
     Value from = "support@drovik.example";
     (c.index < 0 ? from : values[static_cast<std::size_t>(c.index)]) = c.value;
-    EXPECT_EQ(host_error_message([&] { summary_email(values, from, "d", "id"); }), c.message);
+    EXPECT_THAT([&] { summary_email(values, from, "d", "id"); }, RaisesError(orbisk::ErrorKind::kHost, c.message));
   }
   Value too_long = summary_values();
   too_long[2] = long_local + "@example.org";
-  std::string message = host_error_message([&] { summary_email(too_long, "a@b.c", "d", "id"); });
-  EXPECT_EQ(message.rfind("send_email: the recipient \"aaaa", 0), 0u) << message;
-  ASSERT_NE(message.find(" is 255"), std::string::npos) << message;
-  EXPECT_EQ(message.substr(message.find(" is 255")),
-            " is 255 characters long, longer than an e-mail address can be (254)");
+  EXPECT_THAT([&] { summary_email(too_long, "a@b.c", "d", "id"); },
+              RaisesError(orbisk::ErrorKind::kHost,
+                          AllOf(StartsWith("send_email: the recipient \"aaaa"),
+                                EndsWith(" is 255 characters long, longer than an e-mail address can be (254)"))));
 
   RunSummary bad_limit;
   bad_limit.max_loss = std::string("10\0", 3);
-  EXPECT_EQ(host_error_message([&] { summary_email(summary_values(), "a@b.c", "d", "id", bad_limit); }),
-            "send_email: the loss limit \"10\\u0000\" holds the control byte 0x00" + control);
+  EXPECT_THAT([&] { summary_email(summary_values(), "a@b.c", "d", "id", bad_limit); },
+              RaisesError(orbisk::ErrorKind::kHost,
+                          "send_email: the loss limit \"10\\u0000\" holds the control byte 0x00" + control));
 
   Value longest = summary_values();
   longest[2] = std::string(242, 'a') + "@example.org";  // 254 characters: as long as an address can be
@@ -207,9 +211,11 @@ TEST(Email, ValuesCannotAddAHeaderOrARecipientNorCarryControlBytes) {
 
   Value ten = summary_values();
   ten.erase(ten.size() - 1);
-  EXPECT_EQ(host_error_message([&] { summary_email(ten, "support@drovik.example", "d", "id"); }),
-            "send_email takes 11 values (casino, table, to_addr, result, currency, base_unit, initial_balance, "
-            "balance, goal, total_time, strategy) and from_addr, not 10");
+  EXPECT_THAT(
+      [&] { summary_email(ten, "support@drovik.example", "d", "id"); },
+      RaisesError(orbisk::ErrorKind::kHost,
+                  "send_email takes 11 values (casino, table, to_addr, result, currency, base_unit, initial_balance, "
+                  "balance, goal, total_time, strategy) and from_addr, not 10"));
 }
 
 // However long the casino and table, no line of the message is longer than

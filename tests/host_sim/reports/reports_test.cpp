@@ -1,5 +1,8 @@
 // The run reports of orbisk-sim: the run history, the summary e-mail, the
 // graph image and the duration text.
+#include "reports/reports.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,14 +14,13 @@
 #include <vector>
 
 #include "orbisk/error.h"
+#include "reference_host.h"
 #include "reports/email.h"
 #include "reports/graph.h"
-#include "reports/reports.h"
 #include "reports/run_files.h"
-#include "reference_host.h"
+#include "support/expect_error.h"
 #include "support/faults.h"
 #include "support/portable.h"
-#include "support/expect_error.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -27,7 +29,7 @@
 namespace orbisk_sim {
 namespace {
 
-using drovik::test::host_error_message;
+using drovik::test::RaisesError;
 using orbisk::Value;
 namespace fs = std::filesystem;
 
@@ -84,13 +86,17 @@ TEST(SimReportsFormatTime, HoursMinutesSeconds) {
   const Case cases[] = {{0, "0:00:00"},      {59, "0:00:59"},       {60, "0:01:00"},   {3723, "1:02:03"},
                         {59.9, "0:00:59"},   {100000, "27:46:40"}, {-5, "-0:00:05"}, {3600.0, "1:00:00"}};
   for (const Case& c : cases) EXPECT_EQ(format_duration(c.seconds), c.text) << c.seconds;
-  EXPECT_EQ(host_error_message([] { format_duration("59"); }), "format_time: the seconds must be a number, not \"59\"");
+  EXPECT_THAT([] { format_duration("59"); },
+              RaisesError(orbisk::ErrorKind::kHost, "format_time: the seconds must be a number, not \"59\""));
 }
 
 TEST_F(SimReportsTest, FormatTimeIsAnOperation) {
   EXPECT_EQ(op("format_time", Value::array({59})), Value("0:00:59"));
-  EXPECT_EQ(host_error_message([&] { op("format_time", Value::array({1, 2})); }),
-            "format_time takes 1 value (seconds), not 2");
+  EXPECT_THAT(
+      [&] {
+        op("format_time", Value::array({1, 2}));
+      },
+      RaisesError(orbisk::ErrorKind::kHost, "format_time takes 1 value (seconds), not 2"));
 }
 
 TEST_F(SimReportsTest, HistoryAndBalancesAreWholeJsonLines) {
@@ -156,14 +162,16 @@ TEST_F(SimReportsTest, SendEmailWritesTheMessageIntoTheOutbox) {
   EXPECT_NE(first.find("\r\nMessage-ID: <" + run() + "@orbisk-sim.invalid>\r\n"), std::string::npos);
   EXPECT_NE(read_all(reports_->emails()[1]).find("From: other@drovik.example\r\n"), std::string::npos);
 
-  EXPECT_EQ(host_error_message([&] { op("send_email", summary_values()); }), "send_email: the sender (from_addr) is missing");
-  EXPECT_EQ(host_error_message([&] {
-              op("send_email", summary_values(), Value{{"from_addr", "a@b.c"}, {"cc", "x@y.z"}});
-            }),
-            "send_email takes no named value 'cc'");
+  EXPECT_THAT([&] { op("send_email", summary_values()); },
+              RaisesError(orbisk::ErrorKind::kHost, "send_email: the sender (from_addr) is missing"));
+  EXPECT_THAT(
+      [&] {
+        op("send_email", summary_values(), Value{{"from_addr", "a@b.c"}, {"cc", "x@y.z"}});
+      },
+      RaisesError(orbisk::ErrorKind::kHost, "send_email takes no named value 'cc'"));
   Value bad = summary_values();
   bad[2] = "a@b.c\nBcc: d@e.f";
-  host_error_message([&] { op("send_email", bad, Value{{"from_addr", "a@b.c"}}); });
+  EXPECT_THAT([&] { op("send_email", bad, Value{{"from_addr", "a@b.c"}}); }, RaisesError(orbisk::ErrorKind::kHost));
   EXPECT_EQ(reports_->emails().size(), 2u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outbox"), fs::directory_iterator()), 2)
       << "a refused message leaves no file behind";
@@ -199,20 +207,27 @@ TEST_F(SimReportsTest, TheGraphWindowDrawsAnSvgImage) {
 }
 
 TEST_F(SimReportsTest, TheGraphWindowRefusesWhatItCannotDraw) {
-  EXPECT_EQ(host_error_message([&] { host_->live_graph(Value::array({"Live Stats", "KEX Drovik", "icon"})); }),
-            "LiveGraph takes 4 values (title, series, icon, initial_balance), not 3");
+  EXPECT_THAT(
+      [&] {
+        host_->live_graph(Value::array({"Live Stats", "KEX Drovik", "icon"}));
+      },
+      RaisesError(orbisk::ErrorKind::kHost, "LiveGraph takes 4 values (title, series, icon, initial_balance), not 3"));
   EXPECT_TRUE(reports_->graphs().empty());
   auto graph = host_->live_graph(Value::array({"Live Stats", "KEX Drovik", "icon", 100}));
-  EXPECT_EQ(host_error_message([&] {
-              graph->call("update_graph", Value::array({"KEX Drovik", Value::array({0, 1}), Value::array({100}), 0}));
-            }),
-            "update_graph: 2 spins but 1 balances");
-  EXPECT_EQ(host_error_message([&] {
-              graph->call("update_graph", Value::array({"KEX Drovik", Value::array({0}), Value::array({"x"}), 0}));
-            }),
-            "update_graph: the balances must be a list of numbers, not holding \"x\"");
-  EXPECT_EQ(host_error_message([&] { graph->call("zoom", Value::array()); }), "the graph window has no operation 'zoom'");
-  EXPECT_EQ(host_error_message([&] { graph->call("run", Value::array({1})); }), "run takes no values");
+  EXPECT_THAT(
+      [&] {
+        graph->call("update_graph", Value::array({"KEX Drovik", Value::array({0, 1}), Value::array({100}), 0}));
+      },
+      RaisesError(orbisk::ErrorKind::kHost, "update_graph: 2 spins but 1 balances"));
+  EXPECT_THAT(
+      [&] {
+        graph->call("update_graph", Value::array({"KEX Drovik", Value::array({0}), Value::array({"x"}), 0}));
+      },
+      RaisesError(orbisk::ErrorKind::kHost, "update_graph: the balances must be a list of numbers, not holding \"x\""));
+  EXPECT_THAT([&] { graph->call("zoom", Value::array()); },
+              RaisesError(orbisk::ErrorKind::kHost, "the graph window has no operation 'zoom'"));
+  EXPECT_THAT([&] { graph->call("run", Value::array({1})); },
+              RaisesError(orbisk::ErrorKind::kHost, "run takes no values"));
 }
 
 TEST(SimReportsGraph, TextsAreEscaped) {

@@ -1,5 +1,8 @@
 // The simulated table of orbisk-sim: its betting-window cycle, its chips,
 // the repeat and double controls, the payouts and its own balance.
+#include "table/table.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,16 +14,15 @@
 
 #include "orbisk/error.h"
 #include "reference_host.h"
+#include "support/expect_error.h"
 #include "support/portable.h"
 #include "table/chips.h"
-#include "table/table.h"
 #include "table/table_ops.h"
-#include "support/expect_error.h"
 
 namespace orbisk_sim {
 namespace {
 
-using drovik::test::host_error_message;
+using drovik::test::RaisesError;
 using orbisk::Value;
 namespace fs = std::filesystem;
 
@@ -96,9 +98,11 @@ TEST_F(SimTableTest, EachBettingPassIsFollowedByExactlyOneResult) {
   }
   EXPECT_EQ(table_->spins().size(), 3u);
   EXPECT_EQ(observer_.spins.size(), 3u);
-  EXPECT_EQ(host_error_message([&] { result(); }),
-            "result_check: no spin to read: no betting window has been reported open (can_I_bet) since the "
-            "last result");
+  EXPECT_THAT(
+      [&] { result(); },
+      RaisesError(orbisk::ErrorKind::kHost,
+                  "result_check: no spin to read: no betting window has been reported open (can_I_bet) since the "
+                  "last result"));
 }
 
 TEST_F(SimTableTest, TheTableWaitsForItsWindowsAndThePausesCountTowardsThem) {
@@ -140,23 +144,30 @@ TEST_F(SimTableTest, TheTablesWaitsAreNotTracedAsSleeps) {
 
 TEST_F(SimTableTest, ChipsGoDownOnlyWhileBettingIsOpen) {
   select(1);
-  EXPECT_EQ(host_error_message([&] { number(5); }),
-            "click_on_number(5): betting is not open: no betting window has been reported open (can_I_bet)");
+  EXPECT_THAT(
+      [&] { number(5); },
+      RaisesError(orbisk::ErrorKind::kHost,
+                  "click_on_number(5): betting is not open: no betting window has been reported open (can_I_bet)"));
   EXPECT_TRUE(can_bet());
   number(5);
   host_->sleep(Table::kBettingSeconds);  // too slow: the window closed meanwhile
-  EXPECT_EQ(host_error_message([&] { dozen(1); }), "click_on_twelve(1): betting has closed for this spin");
+  EXPECT_THAT([&] { dozen(1); },
+              RaisesError(orbisk::ErrorKind::kHost, "click_on_twelve(1): betting has closed for this spin"));
   EXPECT_TRUE(closed());
-  EXPECT_EQ(host_error_message([&] { double_all(); }), "click_at_double: betting has closed for this spin");
-  EXPECT_EQ(host_error_message([&] { repeat(); }), "click_at_repeat: betting has closed for this spin");
+  EXPECT_THAT([&] { double_all(); },
+              RaisesError(orbisk::ErrorKind::kHost, "click_at_double: betting has closed for this spin"));
+  EXPECT_THAT([&] { repeat(); },
+              RaisesError(orbisk::ErrorKind::kHost, "click_at_repeat: betting has closed for this spin"));
   EXPECT_EQ(table_->layout().total(), 100) << "only the chip put down in time is on the table";
 }
 
 TEST_F(SimTableTest, BadClicksAreHostErrorsNamingWhatWasClicked) {
   ASSERT_TRUE(can_bet());
-  EXPECT_EQ(host_error_message([&] { dozen(1); }), "click_on_twelve(1): no chip is selected (select one with "
-                                           "click_at_base_unit first)");
-  EXPECT_EQ(host_error_message([&] { repeat(); }), "click_at_repeat: there is no previous spin to repeat");
+  EXPECT_THAT([&] { dozen(1); }, RaisesError(orbisk::ErrorKind::kHost,
+                                             "click_on_twelve(1): no chip is selected (select one with "
+                                             "click_at_base_unit first)"));
+  EXPECT_THAT([&] { repeat(); },
+              RaisesError(orbisk::ErrorKind::kHost, "click_at_repeat: there is no previous spin to repeat"));
   select(5);
   struct Case {
     std::function<void()> click;
@@ -174,7 +185,7 @@ TEST_F(SimTableTest, BadClicksAreHostErrorsNamingWhatWasClicked) {
                            "0.5, 1, 2, 5, 10, 25, 100, 500, 1000, 5000)"},
       {[&] { op("click_at", Value::array({"x", 1})); }, "click_at: the point must be two numbers, not \"x\", 1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(host_error_message(c.click), c.message);
+  for (const Case& c : cases) EXPECT_THAT(c.click, RaisesError(orbisk::ErrorKind::kHost, c.message));
   EXPECT_TRUE(table_->layout().empty()) << "no bad click put a chip down";
   dozen(2.0);  // a whole number written as a real is that dozen
   EXPECT_EQ(table_->layout().dozen(2), 500);
@@ -253,7 +264,8 @@ TEST_F(SimTableTest, AnAmountThatCannotBeMadeExactlyIsRefused) {
       {nullptr, "find_best_combination: null cannot be made from this table's chips (not a number)"},
       {1e300, "find_best_combination: 1e+300 cannot be made from this table's chips (too large)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(host_error_message([&] { chips_for(c.amount); }), c.message);
+  for (const Case& c : cases)
+    EXPECT_THAT([&] { chips_for(c.amount); }, RaisesError(orbisk::ErrorKind::kHost, c.message));
 }
 
 // The chip set is canonical: the largest chip that fits, again and again,
@@ -383,14 +395,20 @@ TEST_F(SimTableTest, LightStateMuteAndPrompt) {
 }
 
 TEST_F(SimTableTest, OperationsTakeTheirValuesByPositionOnly) {
-  EXPECT_EQ(host_error_message([&] { op("can_I_bet", Value::array({"Demo"})); }),
-            "can_I_bet takes 2 values (casino, table), not 1");
-  EXPECT_EQ(host_error_message([&] { op("speak_message", Value::array({1})); }), "speak_message takes 0 values, not 1");
-  EXPECT_EQ(host_error_message([&] { op("click_at_repeat", at({})); }),
-            "click_at_repeat takes 4 values (casino, table, initial_balance, version), not 2");
-  EXPECT_EQ(host_error_message([&] { host_->orbisk("mute", at({}), Value{{"loud", false}}); }), "mute takes no named values");
-  EXPECT_EQ(host_error_message([&] { op("result_check", at({})); }),
-            "result_check takes 3 values (casino, table, 1), not 2");
+  EXPECT_THAT([&] { op("can_I_bet", Value::array({"Demo"})); },
+              RaisesError(orbisk::ErrorKind::kHost, "can_I_bet takes 2 values (casino, table), not 1"));
+  EXPECT_THAT([&] { op("speak_message", Value::array({1})); },
+              RaisesError(orbisk::ErrorKind::kHost, "speak_message takes 0 values, not 1"));
+  EXPECT_THAT([&] { op("click_at_repeat", at({})); },
+              RaisesError(orbisk::ErrorKind::kHost,
+                          "click_at_repeat takes 4 values (casino, table, initial_balance, version), not 2"));
+  EXPECT_THAT(
+      [&] {
+        host_->orbisk("mute", at({}), Value{{"loud", false}});
+      },
+      RaisesError(orbisk::ErrorKind::kHost, "mute takes no named values"));
+  EXPECT_THAT([&] { op("result_check", at({})); },
+              RaisesError(orbisk::ErrorKind::kHost, "result_check takes 3 values (casino, table, 1), not 2"));
 }
 
 TEST(SimTableMoney, ValuesAndTexts) {
