@@ -46,17 +46,6 @@ void set_host_defaults(HostOptions& o) {
   o.data_dir = default_data_dir();
 }
 
-std::vector<std::int64_t> wheel_outcomes(const std::string& text) {
-  std::vector<std::int64_t> outcomes;
-  for (const std::string& item : split_list(text)) {
-    orbisk::Value v = number_argument(item, "--wheel");
-    if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 36)
-      throw CLI::ValidationError("--wheel", "'" + item + "' is not a result 0 to 36");
-    outcomes.push_back(v.get<std::int64_t>());
-  }
-  return outcomes;
-}
-
 void parse_screen(const std::string& text, HostOptions& o) {
   int w = 0, h = 0;
   char x = 0, rest = 0;
@@ -83,29 +72,32 @@ void add_host_options(CLI::App& app, HostOptions& o) {
             "Make a run repeatable: the same N gives the same spins and the same random picks (default: "
             "different each time)"))
       ->type_name("N");
-  group(app.add_option_function<std::string>(
-            "--wheel", [&o](const std::string& text) { o.wheel = wheel_outcomes(text); },
-            "The results of the next spins, in order (0 to 36); once they are used up, the next spin fails "
-            "with \"wheel script exhausted\""))
-      ->type_name("N,N,...");
-  group(app.add_option_function<std::string>(
-            "--limits",
-            [&o](const std::string& text) {
-              o.limits.clear();
-              for (const std::string& item : split_list(text))
-                o.limits.push_back(number_argument(item, "--limits").get<double>());
+  group(add_number_list(
+            app, "--wheel",
+            [&o](const std::vector<orbisk::Value>& results) {
+              std::vector<std::int64_t> outcomes;
+              for (const orbisk::Value& r : results) outcomes.push_back(r.get<std::int64_t>());
+              o.wheel = outcomes;
             },
-            "The table's six stake limits, from the largest straight-up bet (A) to the largest dozen bet (F)"))
+            "The results of the next spins, in order (0 to 36); once they are used up, the next spin fails "
+            "with \"wheel script exhausted\"",
+            number_item()))
+      ->check(whole_item(0, 36, "a result"))
+      ->type_name("N,N,...");
+  group(add_number_list(
+            app, "--limits",
+            [&o](const std::vector<orbisk::Value>& limits) {
+              o.limits.clear();
+              for (const orbisk::Value& limit : limits) o.limits.push_back(limit.get<double>());
+            },
+            "The table's six stake limits, from the largest straight-up bet (A) to the largest dozen bet (F)",
+            number_item()))
       ->type_name("A,B,C,D,E,F")
       ->default_str("1000,2000,3000,4000,5000,10000");
-  group(app.add_option_function<std::string>(
-            "--base-units",
-            [&o](const std::string& text) {
-              o.base_units = orbisk::Value::array();
-              for (const std::string& item : split_list(text))
-                o.base_units.push_back(number_argument(item, "--base-units"));
-            },
-            "The base units the table offers, which optimal and sweep compare; an empty list means none"))
+  group(add_number_list(
+            app, "--base-units", [&o](const std::vector<orbisk::Value>& units) { o.base_units = orbisk::Value(units); },
+            "The base units the table offers, which optimal and sweep compare; an empty list means none",
+            number_item()))
       ->type_name("LIST")
       ->default_str("0.1,0.2,0.5,1,2,5,10,25");
   group(app.add_option_function<std::string>(

@@ -2,6 +2,8 @@
 #ifndef ORBISK_SIM_CLI_VALUES_H_
 #define ORBISK_SIM_CLI_VALUES_H_
 
+#include <CLI/CLI.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,23 @@ namespace orbisk_sim {
 // Throws CLI::ValidationError naming `what` for anything else.
 orbisk::Value number_argument(const std::string& text, const std::string& what);
 
-// Splits "a,b,c" at its commas; an empty text gives no items.
-std::vector<std::string> split_list(const std::string& text);
+// Declares a list option (--base-units 0.5,1,2) whose items are numbers
+// written as JSON literals. CLI11 splits each use at its commas, leaving out
+// empty items, and runs `item_check` (then any check added to the option) on
+// each item, so that a wrong item is refused naming the option and the item;
+// an empty text is a list with no items. `take` gets the items of all its
+// uses, in order.
+// REQUIRES: item_check lets only numbers through (as the two below do).
+CLI::Option* add_number_list(CLI::App& app, const std::string& name,
+                             std::function<void(const std::vector<orbisk::Value>&)> take, const std::string& help,
+                             const CLI::Validator& item_check);
+
+// Checks of one item of such a list, in this program's words rather than
+// CLI::Range's ("Value 99 not in range 0 to 36"), which also reads "010" as
+// 8 and "0x1F" as 31: a number ("'x' is not a number"); a whole number lo to
+// hi ("'99' is not a result 0 to 36", with `kind` "a result").
+CLI::Validator number_item();
+CLI::Validator whole_item(int lo, int hi, const std::string& kind);
 
 }  // namespace orbisk_sim
 

@@ -36,7 +36,7 @@ struct RunOptions {
   bool casino_given = false, table_given = false, currency_given = false;  // on the command line
   std::string base_unit = "1", balance = "100", goal = "50", max_loss = "100";
   std::string style = "kex";
-  std::string dozens, numbers;
+  std::vector<int> dozens, numbers;  // each item checked as it was parsed
   bool settings_file = false;
   std::string email = "player@example.org";
   std::string version = "1";
@@ -52,30 +52,14 @@ Value host_value(const std::string& text) {
   }
 }
 
-std::vector<int> whole_list(const std::string& text, const char* option, int lo, int hi) {
-  std::vector<int> out;
-  for (const std::string& item : split_list(text)) {
-    Value v;
-    try {
-      v = orbisk::from_json_text(item);
-    } catch (const orbisk::Error&) {
-    }
-    if (!v.is_number_integer() || v.get<std::int64_t>() < lo || v.get<std::int64_t>() > hi)
-      throw CLI::ValidationError(option, "'" + item + "' is not a whole number " + std::to_string(lo) + " to " +
-                                             std::to_string(hi));
-    out.push_back(v.get<int>());
-  }
-  return out;
-}
-
 // The custom settings, checked as the host's settings form checks them
 // before it saves: two different dozens, 2 to 24 numbers in pairs, each
 // once, each in one of the two dozens.
 Value custom_settings(const RunOptions& o) {
-  std::vector<int> d = whole_list(o.dozens.empty() ? "1,3" : o.dozens, "--dozens", 1, 3);
+  std::vector<int> d = o.dozens.empty() ? std::vector<int>{1, 3} : o.dozens;
   if (d.size() != 2 || d[0] == d[1]) throw CLI::ValidationError("--dozens", "give two different dozens A,B (1 to 3)");
   if (o.numbers.empty()) throw CLI::ValidationError("--numbers", "--style custom needs its numbers N,N,...");
-  std::vector<int> n = whole_list(o.numbers, "--numbers", 1, 36);
+  const std::vector<int>& n = o.numbers;
   if (n.size() < 2 || n.size() > 24 || n.size() % 2 != 0)
     throw CLI::ValidationError("--numbers", "give 2 to 24 numbers, in pairs");
   Value numbers = Value::array();
@@ -426,8 +410,16 @@ void add_live_command(CLI::App& app, HostOptions& options, Runner& runner) {
                                 "--numbers")
                     ->check(CLI::IsMember({"kex", "random", "custom"}))
                     ->capture_default_str();
-  cmd->add_option("--dozens", o->dozens, "The two dozens A,B of --style custom (default 1,3)");
-  cmd->add_option("--numbers", o->numbers, "The numbers N,N,... of --style custom, in pairs, each in one of the dozens");
+  auto whole_numbers = [](std::vector<int>& list) {
+    return [&list](const std::vector<Value>& items) {
+      for (const Value& item : items) list.push_back(item.get<int>());
+    };
+  };
+  add_number_list(*cmd, "--dozens", whole_numbers(o->dozens), "The two dozens A,B of --style custom (default 1,3)",
+                  whole_item(1, 3, "a whole number"));
+  add_number_list(*cmd, "--numbers", whole_numbers(o->numbers),
+                  "The numbers N,N,... of --style custom, in pairs, each in one of the dozens",
+                  whole_item(1, 36, "a whole number"));
   cmd->add_flag("--settings-file", o->settings_file,
                 "Read the settings from the host's settings file APPDATA/Quillfen_Roulette/form_data.txt (the run "
                 "empties it)")

@@ -241,6 +241,35 @@ TEST_F(OrbiskSimLive, SettingsThatTheFormWouldRefuseAreWrongUse) {
   }
 }
 
+// Each item of --dozens and --numbers is read as a JSON literal, as every
+// number on the command line is: "010" and "2.0" are no dozen or number.
+TEST_F(OrbiskSimLive, AWrongItemOfAListIsRefusedNamingTheOptionAndTheItem) {
+  struct Case {
+    std::string dozens, numbers;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"1,4", "5,30", "orbisk-sim live: --dozens: '4' is not a whole number 1 to 3"},
+      {"1,x", "5,30", "orbisk-sim live: --dozens: 'x' is not a whole number 1 to 3"},
+      {"1,3", "5,010", "orbisk-sim live: --numbers: '010' is not a whole number 1 to 36"},
+      {"1,3", "5,30.0", "orbisk-sim live: --numbers: '30.0' is not a whole number 1 to 36"},
+      {"1,3", "5,37", "orbisk-sim live: --numbers: '37' is not a whole number 1 to 36"},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = sim({"live", "--style", "custom", "--dozens", c.dozens, "--numbers", c.numbers});
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(lines_of(r.err).at(0), c.err);
+  }
+}
+
+// A list may be given in parts; an empty item between commas is left out.
+TEST_F(OrbiskSimLive, TheUsesOfAListOptionAddUp) {
+  CommandResult r = sim({"--wheel", "5", "live", "--style", "custom", "--numbers", "5,,17", "--numbers", "6,18,",
+                         "--dozens", "1,2", "--goal", "10"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_of(r.out).at(1), "settings: Drovik Custom, dozens 1 and 2, numbers [5,17,6,18]");
+}
+
 TEST_F(OrbiskSimLive, TheSettingsFileIsReadAndEmptied) {
   fs::path file = dir_ / "appdata" / "Quillfen_Roulette" / "form_data.txt";
   fs::create_directories(file.parent_path());
