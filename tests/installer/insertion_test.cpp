@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,12 +14,11 @@
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "support/native_text.h"
-#include "support/portable.h"
 #include "line_insertion.h"
 #include "memory_text_files.h"
+#include "support/native_text.h"
+#include "support/param_name.h"
+#include "support/portable.h"
 #include "text_lines.h"
 
 namespace drovik::installer {
@@ -189,20 +190,26 @@ TEST_P(Utf8Test, FindsTheFirstInvalidByte) {
   EXPECT_EQ(first_invalid_utf8(GetParam().bytes), GetParam().first_invalid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, Utf8Test,
-    ::testing::Values(Utf8Case{"", std::nullopt}, Utf8Case{"plain ascii\n", std::nullopt},
-                      Utf8Case{"1\xE2\x80\x93" "36", std::nullopt},         // en dash
-                      Utf8Case{"\xC3\xA9\xF0\x9F\x8E\xB2", std::nullopt},  // é and a die
-                      Utf8Case{"\xF4\x8F\xBF\xBF", std::nullopt},          // U+10FFFF
-                      Utf8Case{"ab\x80", 2},                               // lone continuation
-                      Utf8Case{"\xC0\xAF", 0},                             // overlong '/'
-                      Utf8Case{"x\xE0\x80\xAF", 1},                        // overlong, 3 bytes
-                      Utf8Case{"\xED\xA0\x80", 0},                         // surrogate
-                      Utf8Case{"\xF4\x90\x80\x80", 0},                     // above U+10FFFF
-                      Utf8Case{"ok\xE2\x80", 2},                           // cut short
-                      Utf8Case{"\xE2\x28\xA1", 0},                         // bad continuation
-                      Utf8Case{"\xFF", 0}));
+INSTANTIATE_TEST_SUITE_P(Sequences, Utf8Test,
+                         ::testing::Values(Utf8Case{"", std::nullopt}, Utf8Case{"plain ascii\n", std::nullopt},
+                                           Utf8Case{"1\xE2\x80\x93"
+                                                    "36",
+                                                    std::nullopt},                              // en dash
+                                           Utf8Case{"\xC3\xA9\xF0\x9F\x8E\xB2", std::nullopt},  // é and a die
+                                           Utf8Case{"\xF4\x8F\xBF\xBF", std::nullopt},          // U+10FFFF
+                                           Utf8Case{"ab\x80", 2},                               // lone continuation
+                                           Utf8Case{"\xC0\xAF", 0},                             // overlong '/'
+                                           Utf8Case{"x\xE0\x80\xAF", 1},                        // overlong, 3 bytes
+                                           Utf8Case{"\xED\xA0\x80", 0},                         // surrogate
+                                           Utf8Case{"\xF4\x90\x80\x80", 0},                     // above U+10FFFF
+                                           Utf8Case{"ok\xE2\x80", 2},                           // cut short
+                                           Utf8Case{"\xE2\x28\xA1", 0},                         // bad continuation
+                                           Utf8Case{"\xFF", 0}),
+                         [](const ::testing::TestParamInfo<Utf8Case>& param_info) {
+                           const std::optional<std::size_t>& at = param_info.param.first_invalid;
+                           return drovik::test::name_of_bytes(param_info.param.bytes) +
+                                  (at ? "_invalid_at_" + std::to_string(*at) : "_valid");
+                         });
 
 // A folder of its own under the system's temporary folder, removed at the end.
 class ScratchDir {

@@ -19,6 +19,7 @@
 #include "simulation/spin_step.h"
 #include "support/expect_error.h"
 #include "support/fake_host.h"
+#include "support/param_name.h"
 
 namespace drovik {
 namespace {
@@ -103,7 +104,12 @@ TEST_P(KnownValues, MatchToTenDigits) {
 INSTANTIATE_TEST_SUITE_P(Workloads, KnownValues,
                          ::testing::Values(Known{1, 100, 50, 100, 22.742056672653},
                                            Known{1, 1000, 200, 1000, 52.807346415764},
-                                           Known{0.1, 1000, 100, 1000, 73.826828963094}));
+                                           Known{0.1, 1000, 100, 1000, 73.826828963094}),
+                         [](const ::testing::TestParamInfo<Known>& param_info) {
+                           const Known& k = param_info.param;
+                           return "base_" + test::name_of(k.base) + "_balance_" + test::name_of(k.balance) + "_goal_" +
+                                  test::name_of(k.goal) + "_loss_" + test::name_of(k.loss);
+                         });
 
 TEST(ExactPercentage, AgreesWithAPlainSolutionOfAllStates) {
   struct Case {

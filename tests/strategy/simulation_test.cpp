@@ -23,6 +23,7 @@
 #include "simulation/spin_step.h"
 #include "support/expect_error.h"
 #include "support/fake_host.h"
+#include "support/param_name.h"
 #include "wheel.h"
 
 // Counts the allocations made while a test asks for it.
@@ -177,22 +178,25 @@ TEST_P(StepMatchesRules, SpinBySpin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Workloads, StepMatchesRules,
-    ::testing::Values(Workload{1, 100, 50, 100, kWide, kWide},
-                      Workload{0.1, 1000, 100, 1000, 1000, 10000},
-                      Workload{0.25, 100.456, 30, 80, kWide, kWide},        // unrounded start
-                      Workload{0.07, 50.005, 20, 50, kWide, kWide},
-                      Workload{0.003, 10, 5, 10, kWide, kWide},             // straight-ups of 0.00
-                      Workload{2.675, 1000.1, 500, 900, 40, 400},
-                      Workload{1.005, 200.1, 100, 200, kWide, kWide},
-                      Workload{1000, 6.8719e10, 1e6, 5e7, kInf, kInf},      // around 2^36
-                      Workload{3e4, 6.87e10, 3e8, 6e8, kInf, kInf},
-                      Workload{1e5, 2.7e11, 2e9, 1e10, kInf, kInf},         // around 2^38
-                      Workload{1e7, 1.6e13, 1e11, 1e12, kInf, kInf},        // 2^43 .. 2^45
-                      Workload{100, 3.6e13, 1e6, 1e7, kInf, kInf},          // cents near the ulp
-                      Workload{0.01, 0x1p45, 5, 10, kInf, kInf},
-                      Workload{1, 0x1p52, 100, 1000, kInf, kInf},           // whole doubles only
-                      Workload{1e6, 1e15, 1e9, 1e10, kInf, kInf},
-                      Workload{1e290, 1e300, 1e299, 1e300, kInf, kInf}));
+    ::testing::Values(
+        Workload{1, 100, 50, 100, kWide, kWide}, Workload{0.1, 1000, 100, 1000, 1000, 10000},
+        Workload{0.25, 100.456, 30, 80, kWide, kWide},                                           // unrounded start
+        Workload{0.07, 50.005, 20, 50, kWide, kWide}, Workload{0.003, 10, 5, 10, kWide, kWide},  // straight-ups of 0.00
+        Workload{2.675, 1000.1, 500, 900, 40, 400}, Workload{1.005, 200.1, 100, 200, kWide, kWide},
+        Workload{1000, 6.8719e10, 1e6, 5e7, kInf, kInf},                                             // around 2^36
+        Workload{3e4, 6.87e10, 3e8, 6e8, kInf, kInf}, Workload{1e5, 2.7e11, 2e9, 1e10, kInf, kInf},  // around 2^38
+        Workload{1e7, 1.6e13, 1e11, 1e12, kInf, kInf},                                               // 2^43 .. 2^45
+        Workload{100, 3.6e13, 1e6, 1e7, kInf, kInf},                                            // cents near the ulp
+        Workload{0.01, 0x1p45, 5, 10, kInf, kInf}, Workload{1, 0x1p52, 100, 1000, kInf, kInf},  // whole doubles only
+        Workload{1e6, 1e15, 1e9, 1e10, kInf, kInf}, Workload{1e290, 1e300, 1e299, 1e300, kInf, kInf}),
+    [](const ::testing::TestParamInfo<Workload>& param_info) {
+      const Workload& w = param_info.param;
+      std::string name = "base_" + test::name_of(w.base) + "_balance_" + test::name_of(w.balance) + "_goal_" +
+                         test::name_of(w.goal) + "_loss_" + test::name_of(w.max_loss);
+      if (w.max_su == kInf && w.max_dozen == kInf) return name + "_no_limits";
+      if (w.max_su == kWide && w.max_dozen == kWide) return name;
+      return name + "_limits_" + test::name_of(w.max_su) + "_" + test::name_of(w.max_dozen);
+    });
 
 // The run in cents against the rules in doubles, spin by spin: from every
 // state that can go on in cents, advance_cents() and settle() give the very
