@@ -5,7 +5,7 @@
 //       --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
 //
 // BM_Floor/W draws exactly as many outcomes as BM_Percentage/W plays
-// spins, through HostServices::spin_wheel of a host whose wheel is the
+// spins, through SimulatedTable::spin_wheel of a host whose wheel is the
 // reference host's Wheel; the ratio of their ns_per_spin is the cost of the
 // strategy itself. BM_RunFloor/W adds what every run of these rules costs
 // whatever the strategy: one max_bets call, and an end known only from the
@@ -22,10 +22,9 @@
 #include <map>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <vector>
 
-#include "host/host_services.h"
+#include "host/simulated_table.h"
 #include "simulation/simulator.h"
 #include "simulation/spin_step.h"
 #include "wheel.h"
@@ -33,9 +32,9 @@
 namespace drovik {
 namespace {
 
-// A host with a seeded wheel and the table limits of 1000, ..., 10000; every
-// other operation fails.
-class WheelHost : public HostServices {
+// A simulated table with a seeded wheel and the limits of 1000, ..., 10000,
+// and the candidate base units of the optimal search.
+class WheelHost : public OptimalSearchHost {
  public:
   explicit WheelHost(std::uint64_t seed) : wheel_(seed) {}
   std::uint64_t spins = 0;
@@ -62,41 +61,7 @@ class WheelHost : public HostServices {
     return Value::array({0.1, 0.2, 0.5, 1, 2, 5, 10, 25});
   }
 
-  bool is_light(const Value&, const Value&) override { fail(); }
-  void mute(const Value&, const Value&) override { fail(); }
-  void speak_message() override { fail(); }
-  bool can_I_bet(const Value&, const Value&) override { fail(); }
-  bool bet_time_closed(const Value&, const Value&) override { fail(); }
-  Value result_check(const Value&, const Value&, const Value&) override { fail(); }
-  void click_at(const Value&, const Value&) override { fail(); }
-  Value find_best_combination(const Value&, const Value&, const Value&, const Value&,
-                              const Value&) override {
-    fail();
-  }
-  void click_at_base_unit(const Value&, const Value&, const Value&, const Value&, const Value&,
-                          const Value&, const Value&) override {
-    fail();
-  }
-  void click_on_twelve(const Value&, const Value&, const Value&) override { fail(); }
-  void click_on_number(const Value&, const Value&, const Value&) override { fail(); }
-  void click_at_repeat(const Value&, const Value&, const Value&, const Value&) override { fail(); }
-  void click_at_double(const Value&, const Value&, const Value&, const Value&) override { fail(); }
-  Value format_time(const Value&) override { fail(); }
-  void save_balance(const Value&) override { fail(); }
-  void save_data(const Value&) override { fail(); }
-  void send_email(const Value&, const Value&) override { fail(); }
-  std::unique_ptr<LiveGraph> make_live_graph(const Value&, const Value&, const Value&,
-                                             const Value&) override {
-    fail();
-  }
-  Value screen_size() override { fail(); }
-  double now() override { fail(); }
-  void sleep(double) override { fail(); }
-  Date today() override { fail(); }
-  std::uint64_t random_below(std::uint64_t n) override { return wheel_.below(n); }
-
  private:
-  [[noreturn]] static void fail() { throw std::logic_error("not used by the benchmark"); }
   // Made once: a fresh TableLimits is cleared first, which costs a run more
   // than its spins here.
   static inline const TableLimits kTable = [] {
@@ -177,7 +142,7 @@ BENCHMARK(BM_Percentage)->ComputeStatistics("min", least)->DenseRange(0, 3)->Uni
 
 // The percentage by the rules in doubles alone, as success_percentage
 // would give it without the cents tables.
-double percentage_in_doubles(HostServices& host, const SimulationParams& p) {
+double percentage_in_doubles(SimulatedTable& host, const SimulationParams& p) {
   RunLimits limits;
   limits.playable = -1;
   int successes = 0;
@@ -210,7 +175,7 @@ void BM_Floor(benchmark::State& state) {
   const auto i = static_cast<std::size_t>(state.range(0));
   const std::uint64_t n = spins_of(i);
   WheelHost host(kSeed);
-  HostServices* services = &host;
+  SimulatedTable* services = &host;
   benchmark::DoNotOptimize(services);  // keeps the call virtual
   std::int64_t sum = 0;
   for (auto _ : state) {
@@ -240,7 +205,7 @@ void BM_RunFloor(benchmark::State& state) {
   const auto i = static_cast<std::size_t>(state.range(0));
   const std::vector<std::uint32_t>& runs = runs_of(i);
   WheelHost host(kSeed);
-  HostServices* services = &host;
+  SimulatedTable* services = &host;
   benchmark::DoNotOptimize(services);
   static const Value kCasino("Stake_us"), kTable("StakeUs Roulette");
   std::int64_t sum = 0;
@@ -293,7 +258,7 @@ void BM_OptimalFloor(benchmark::State& state) {
     n = calibrate.spins;
   }
   WheelHost host(kSeed);
-  HostServices* services = &host;
+  SimulatedTable* services = &host;
   benchmark::DoNotOptimize(services);
   std::int64_t sum = 0;
   for (auto _ : state) {

@@ -29,7 +29,7 @@ orbisk::Value get_numbers(const orbisk::Value& dozen) {
 }
 
 orbisk::Value randomize_numbers(const orbisk::Value& first_dozen_bet,
-                                const orbisk::Value& second_dozen_bet, HostServices& host) {
+                                const orbisk::Value& second_dozen_bet, RandomSource& host) {
   if (dozen_of(first_dozen_bet) == 0 || dozen_of(second_dozen_bet) == 0)
     throw orbisk::Error::invalid_value("Each dozen bet must be 1, 2, or 3.");
   if (orbisk::values_equal(first_dozen_bet, second_dozen_bet))
@@ -44,7 +44,7 @@ orbisk::Value randomize_numbers(const orbisk::Value& first_dozen_bet,
   return combined;
 }
 
-std::pair<int, int> draw_two_dozens(HostServices& host) {
+std::pair<int, int> draw_two_dozens(RandomSource& host) {
   int first = static_cast<int>(host.random_below(3)) + 1;
   int pick = static_cast<int>(host.random_below(2)) + 1;  // among the two left
   int second = pick >= first ? pick + 1 : pick;

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "host/host_services.h"
+#include "host/random_source.h"
 #include "orbisk/value.h"
 
 namespace drovik {
@@ -19,11 +19,11 @@ orbisk::Value get_numbers(const orbisk::Value& dozen);
 // "Each dozen bet must be 1, 2, or 3." or "The two dozen bets must be
 // different.", the range check first.
 orbisk::Value randomize_numbers(const orbisk::Value& first_dozen_bet,
-                                const orbisk::Value& second_dozen_bet, HostServices& host);
+                                const orbisk::Value& second_dozen_bet, RandomSource& host);
 
 // Two different dozens drawn from 1, 2, 3 without replacement, each of the
 // six ordered pairs equally likely.
-std::pair<int, int> draw_two_dozens(HostServices& host);
+std::pair<int, int> draw_two_dozens(RandomSource& host);
 
 }  // namespace drovik
 

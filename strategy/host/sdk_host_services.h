@@ -1,4 +1,4 @@
-// HostServices over the SDK's link to the real host.
+// Every host role over the SDK's link to the real host, in one object.
 #ifndef DROVIK_HOST_SDK_HOST_SERVICES_H_
 #define DROVIK_HOST_SDK_HOST_SERVICES_H_
 
@@ -14,7 +14,10 @@ class SdkHostServices : public HostServices {
   // REQUIRES: link outlives this object.
   explicit SdkHostServices(orbisk::HostLink& link) : link_(link) {}
 
+  // ---- TableLimitsSource (for both the live and the simulated table) ----
   TableLimits max_bets(const Value& casino, const Value& table) override;
+
+  // ---- LiveTable ----
   bool is_light(const Value& casino, const Value& table) override;
   void mute(const Value& casino, const Value& table) override;
   void speak_message() override;
@@ -33,20 +36,28 @@ class SdkHostServices : public HostServices {
                        const Value& version) override;
   void click_at_double(const Value& casino, const Value& table, const Value& initial_balance,
                        const Value& version) override;
+
+  // ---- RunReports ----
+  std::unique_ptr<LiveGraph> make_live_graph(const Value& title, const Value& series,
+                                             const Value& icon_path,
+                                             const Value& initial_balance) override;
   Value format_time(const Value& seconds) override;
   void save_balance(const Value& list) override;
   void save_data(const Value& record) override;
   void send_email(const Value& args, const Value& from_addr) override;
-  Value get_base_units(const Value& casino, const Value& table, const Value& currency) override;
-  std::int64_t spin_wheel() override { return link_.spin_wheel(); }
-  std::unique_ptr<LiveGraph> make_live_graph(const Value& title, const Value& series,
-                                             const Value& icon_path,
-                                             const Value& initial_balance) override;
+
+  // ---- Platform ----
   Value screen_size() override { return link_.screen_size(); }
   double now() override { return link_.now(); }
   void sleep(double seconds) override { link_.sleep(seconds); }
   Date today() override;
+
+  // ---- RandomSource ----
   std::uint64_t random_below(std::uint64_t n) override { return link_.random_below(n); }
+
+  // ---- SimulatedTable, OptimalSearchHost ----
+  std::int64_t spin_wheel() override { return link_.spin_wheel(); }
+  Value get_base_units(const Value& casino, const Value& table, const Value& currency) override;
 
  private:
   Value call(const char* op, Value args) { return link_.orbisk(op, args); }

@@ -5,13 +5,13 @@
 
 namespace drovik {
 
-void play_live_run(HostServices& host, const RunArguments& args, const EmptyReadHook& after_empty_read) {
+void play_live_run(LiveHost& host, const RunArguments& args, const EmptyReadHook& after_empty_read) {
   SpinState state = set_up_run(host, args, after_empty_read);
   play_spins(host, state);
   end_run(host, state);
 }
 
-void drovik_strategy(HostServices& host, const orbisk::Value& casino, const orbisk::Value& table,
+void drovik_strategy(LiveHost& host, const orbisk::Value& casino, const orbisk::Value& table,
                      const orbisk::Value& currency, const orbisk::Value& base_unit,
                      const orbisk::Value& initial_balance, const orbisk::Value& goal,
                      const orbisk::Value& max_loss, const orbisk::Value& number,

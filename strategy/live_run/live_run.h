@@ -3,7 +3,7 @@
 #ifndef DROVIK_LIVE_RUN_LIVE_RUN_H_
 #define DROVIK_LIVE_RUN_LIVE_RUN_H_
 
-#include "host/host_services.h"
+#include "host/live_host.h"
 #include "live_run/run_setup.h"
 #include "orbisk/value.h"
 #include "settings/hand_over.h"
@@ -20,7 +20,7 @@ namespace drovik {
 // when the run and its reports are done (with liveStats, when the graph
 // window gives the thread back). Nothing is caught: errors of the settings,
 // of the arguments and of the host end the run.
-void drovik_strategy(HostServices& host, const orbisk::Value& casino, const orbisk::Value& table,
+void drovik_strategy(LiveHost& host, const orbisk::Value& casino, const orbisk::Value& table,
                      const orbisk::Value& currency, const orbisk::Value& base_unit,
                      const orbisk::Value& initial_balance, const orbisk::Value& goal,
                      const orbisk::Value& max_loss, const orbisk::Value& number,
@@ -29,7 +29,7 @@ void drovik_strategy(HostServices& host, const orbisk::Value& casino, const orbi
 
 // The same run with its arguments in one record; `after_empty_read` is the
 // settings hand-over's test hook.
-void play_live_run(HostServices& host, const RunArguments& args,
+void play_live_run(LiveHost& host, const RunArguments& args,
                    const EmptyReadHook& after_empty_read = nullptr);
 
 }  // namespace drovik

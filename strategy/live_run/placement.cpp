@@ -48,14 +48,14 @@ std::int64_t click_count(const Value& count, const Value& map) {
 
 Value amount(Number stake) { return round2(stake).to_value(); }
 
-Value best_combination(HostServices& host, const SpinState& s, Number stake) {
+Value best_combination(LiveTable& host, const SpinState& s, Number stake) {
   return host.find_best_combination(s.casino, s.table, s.currency, amount(stake), s.version);
 }
 
 // Selects each chip of the map, then clicks the target once per chip of
 // that value. The chip is selected again for every target.
 template <typename Click>
-void put_stake(HostServices& host, const SpinState& s, const std::vector<ChipCount>& chips, Click click) {
+void put_stake(LiveTable& host, const SpinState& s, const std::vector<ChipCount>& chips, Click click) {
   for (const auto& [chip, count] : chips) {
     host.click_at_base_unit(s.casino, s.table, s.currency, chip, s.balance.to_value(),
                             s.initial_balance.to_value(), s.version);
@@ -65,7 +65,7 @@ void put_stake(HostServices& host, const SpinState& s, const std::vector<ChipCou
 
 // The dozens, then the numbers of straight_up_numbers, each followed by a
 // pause.
-void put_layout(HostServices& host, const SpinState& s, const std::vector<ChipCount>& straight_up,
+void put_layout(LiveHost& host, const SpinState& s, const std::vector<ChipCount>& straight_up,
                 const std::vector<ChipCount>& dozen) {
   for (const Value* d : {&s.first_dozen_bet, &s.second_dozen_bet}) {
     put_stake(host, s, dozen, [&] { host.click_on_twelve(s.casino, s.table, *d); });
@@ -77,14 +77,14 @@ void put_layout(HostServices& host, const SpinState& s, const std::vector<ChipCo
   }
 }
 
-void normal_placement(HostServices& host, const SpinState& s) {
+void normal_placement(LiveHost& host, const SpinState& s) {
   auto straight_up = chip_counts(best_combination(host, s, s.bet_straight_up));
   auto dozen = chip_counts(best_combination(host, s, s.bet_dozen));
   put_layout(host, s, straight_up, dozen);
 }
 
 // The level-1 layout from the base unit, doubled once per level above 1.
-void conservative_placement(HostServices& host, SpinState& s) {
+void conservative_placement(LiveHost& host, SpinState& s) {
   auto straight_up = chip_counts(best_combination(host, s, s.base_unit));
   auto dozen = chip_counts(best_combination(host, s, Number(5) * s.base_unit));
   put_layout(host, s, straight_up, dozen);
@@ -97,7 +97,7 @@ void conservative_placement(HostServices& host, SpinState& s) {
 
 // The last layout again; after a lost spin, half the new straight-up stake
 // on each new number, then the whole layout doubled.
-void repeat_placement(HostServices& host, const SpinState& s) {
+void repeat_placement(LiveHost& host, const SpinState& s) {
   double pause = is_stake_us(s) ? kStakeUsRepeatPause : kRepeatPause;
   host.click_at_repeat(s.casino, s.table, s.initial_balance.to_value(), s.version);
   host.sleep(pause);
@@ -129,7 +129,7 @@ std::vector<ChipCount> chip_counts(const Value& chip_map) {
   return out;
 }
 
-void place_layout(HostServices& host, SpinState& state) {
+void place_layout(LiveHost& host, SpinState& state) {
   Value x = (state.screen_width / Number(2)).to_value();
   Value y = (state.screen_height / Number(2)).to_value();
   host.click_at(x, y);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host_services.h"
+#include "host/live_host.h"
 #include "live_run/spin_state.h"
 #include "orbisk/value.h"
 
@@ -27,7 +27,7 @@ std::vector<ChipCount> chip_counts(const Value& chip_map);
 // conservative placement when state.conservative is set (which clears it),
 // else the normal placement. All pauses go through host.sleep. Host
 // failures pass through.
-void place_layout(HostServices& host, SpinState& state);
+void place_layout(LiveHost& host, SpinState& state);
 
 }  // namespace drovik
 

@@ -21,7 +21,7 @@ std::string format_date(const Date& date) {
   return text;
 }
 
-void end_run(HostServices& host, SpinState& s) {
+void end_run(LiveHost& host, SpinState& s) {
   s.spins.push_back(s.spin - 1);
   s.balances.push_back(s.balance.to_value());
   if (s.live_graph) {

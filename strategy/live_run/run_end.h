@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/host_services.h"
+#include "host/live_host.h"
 #include "live_run/spin_state.h"
 
 namespace drovik {
@@ -23,7 +23,7 @@ std::string format_date(const Date& date);
 // summary (send_email) to the host; with the live graph shown, redraws it
 // and finally gives the thread to it (run). Host failures pass through and
 // stop the later reports.
-void end_run(HostServices& host, SpinState& state);
+void end_run(LiveHost& host, SpinState& state);
 
 }  // namespace drovik
 

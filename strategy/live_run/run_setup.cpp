@@ -23,12 +23,12 @@ const Value& entry(const Value& list, std::size_t i, const char* list_name, cons
 
 // 0 reads the settings file; anything else is taken as it is, and only
 // read from once the run takes its settings (take_settings).
-Value resolved_settings(HostServices& host, const Value& number, const EmptyReadHook& hook) {
+Value resolved_settings(RandomSource& host, const Value& number, const EmptyReadHook& hook) {
   if (orbisk::values_equal(number, Value(0))) return settings_from_file(host, hook);
   return number;
 }
 
-void read_screen(HostServices& host, SpinState& s) {
+void read_screen(Platform& host, SpinState& s) {
   Value size = host.screen_size();
   if (!size.is_array() || size.size() != 2)
     throw orbisk::Error::type("the screen size must be a pair [width, height], not " +
@@ -84,7 +84,7 @@ void take_settings(const Value& settings, SpinState& s) {
 }
 
 // However long the light state lasts: one mute and two prompts, 7 s apart.
-void wait_out_light_state(HostServices& host, const SpinState& s) {
+void wait_out_light_state(LiveHost& host, const SpinState& s) {
   bool mute_called = false, message_told = false;
   while (host.is_light(s.casino, s.table)) {
     if (!mute_called) {
@@ -100,7 +100,7 @@ void wait_out_light_state(HostServices& host, const SpinState& s) {
   }
 }
 
-void open_live_graph(HostServices& host, SpinState& s) {
+void open_live_graph(RunReports& host, SpinState& s) {
   s.live_graph = host.make_live_graph("Live Stats", kStrategyName, "assets/Orbisk_logo.ico",
                                       s.initial_balance.to_value());
   s.live_graph->update_graph(kStrategyName, Value::array({0}),
@@ -110,7 +110,7 @@ void open_live_graph(HostServices& host, SpinState& s) {
 
 }  // namespace
 
-SpinState set_up_run(HostServices& host, const RunArguments& args, const EmptyReadHook& after_empty_read) {
+SpinState set_up_run(LiveHost& host, const RunArguments& args, const EmptyReadHook& after_empty_read) {
   SpinState s;
   s.start = host.now();
   s.casino = args.casino;

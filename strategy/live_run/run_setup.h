@@ -4,7 +4,7 @@
 #ifndef DROVIK_LIVE_RUN_RUN_SETUP_H_
 #define DROVIK_LIVE_RUN_RUN_SETUP_H_
 
-#include "host/host_services.h"
+#include "host/live_host.h"
 #include "live_run/spin_state.h"
 #include "orbisk/value.h"
 #include "settings/hand_over.h"
@@ -30,7 +30,7 @@ struct RunArguments {
 // than two; an index error when the table limits are fewer than six; a type
 // error when the screen size is not a pair of numbers. Host failures pass
 // through.
-SpinState set_up_run(HostServices& host, const RunArguments& args,
+SpinState set_up_run(LiveHost& host, const RunArguments& args,
                      const EmptyReadHook& after_empty_read = nullptr);
 
 }  // namespace drovik

@@ -56,14 +56,14 @@ void common_update(SpinState& s) {
 }
 
 // The custom style plays new dozens and numbers after every new high mark.
-void redraw(HostServices& host, SpinState& s) {
+void redraw(RandomSource& host, SpinState& s) {
   auto [first, second] = draw_two_dozens(host);
   s.first_dozen_bet = first;
   s.second_dozen_bet = second;
   s.winning_numbers = randomize_numbers(s.first_dozen_bet, s.second_dozen_bet, host);
 }
 
-void back_to_level_one(HostServices& host, SpinState& s) {
+void back_to_level_one(RandomSource& host, SpinState& s) {
   s.repeat = false;
   s.add_two_numbers = true;
   s.losses = 0;
@@ -87,7 +87,7 @@ void recover(SpinState& s) {
   s.straight_up_numbers = slice(s.winning_numbers, 0, numbers_at_level(s.losses));
 }
 
-void settle_won(HostServices& host, SpinState& s, const Value& result) {
+void settle_won(RandomSource& host, SpinState& s, const Value& result) {
   if (orbisk::values_equal(result, Value(0))) {
     s.balance = s.balance + Number(36) * s.bet_straight_up;  // 0 lies in no dozen
   } else {
@@ -113,7 +113,7 @@ void settle_lost(SpinState& s, const Value& result) {
   common_update(s);
 }
 
-void place_bets(HostServices& host, SpinState& s) {
+void place_bets(LiveHost& host, SpinState& s) {
   s.spins.push_back(s.spin - 1);
   s.balances.push_back(s.balance.to_value());
   if (s.live_graph) {
@@ -132,7 +132,7 @@ bool loop_continues(const SpinState& s) {
          s.bet_dozen <= s.max_dozen;
 }
 
-void settle_spin(HostServices& host, SpinState& s, const Value& result) {
+void settle_spin(RandomSource& host, SpinState& s, const Value& result) {
   if (among_first(result, s.winning_numbers, numbers_at_level(s.losses))) {
     settle_won(host, s, result);
   } else {
@@ -140,7 +140,7 @@ void settle_spin(HostServices& host, SpinState& s, const Value& result) {
   }
 }
 
-void play_pass(HostServices& host, SpinState& s) {
+void play_pass(LiveHost& host, SpinState& s) {
   if (host.can_I_bet(s.casino, s.table)) place_bets(host, s);
   if (host.bet_time_closed(s.casino, s.table) && host.can_I_bet(s.casino, s.table)) {
     s.spin += 1;
@@ -149,7 +149,7 @@ void play_pass(HostServices& host, SpinState& s) {
   }
 }
 
-void play_spins(HostServices& host, SpinState& s) {
+void play_spins(LiveHost& host, SpinState& s) {
   while (loop_continues(s)) play_pass(host, s);
 }
 

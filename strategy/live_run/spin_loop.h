@@ -3,7 +3,7 @@
 #ifndef DROVIK_LIVE_RUN_SPIN_LOOP_H_
 #define DROVIK_LIVE_RUN_SPIN_LOOP_H_
 
-#include "host/host_services.h"
+#include "host/live_host.h"
 #include "live_run/spin_state.h"
 #include "orbisk/value.h"
 
@@ -16,15 +16,15 @@ bool loop_continues(const SpinState& state);
 // Books a won or lost spin with winning number `result` and moves the
 // progression, the stakes, the next numbers and the flags. Throws a type
 // error when a lost spin's dozen test meets a dozen other than 1, 2 or 3.
-void settle_spin(HostServices& host, SpinState& state, const Value& result);
+void settle_spin(RandomSource& host, SpinState& state, const Value& result);
 
 // One pass: when the betting window is open, a point of the balance curve,
 // the layout and the booking of the stake; then, when betting has closed and
 // the next window is open, the result and its settling.
-void play_pass(HostServices& host, SpinState& state);
+void play_pass(LiveHost& host, SpinState& state);
 
 // Passes until loop_continues fails. Host failures pass through.
-void play_spins(HostServices& host, SpinState& state);
+void play_spins(LiveHost& host, SpinState& state);
 
 }  // namespace drovik
 

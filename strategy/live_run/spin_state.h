@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "arithmetic/number.h"
-#include "host/host_services.h"
+#include "host/run_reports.h"
 #include "orbisk/value.h"
 
 namespace drovik {

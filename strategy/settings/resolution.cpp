@@ -102,7 +102,7 @@ Value normalise_settings(const Value& record) {
   return normalised;
 }
 
-Value resolve_style(const Value& normalised, HostServices& host) {
+Value resolve_style(const Value& normalised, RandomSource& host) {
   const Value& style = normalised.at(0);
   Value first = normalised.at(1), second = normalised.at(2), winning_numbers;
   if (style == Value(kKexStyle)) {

@@ -4,7 +4,7 @@
 #ifndef DROVIK_SETTINGS_RESOLUTION_H_
 #define DROVIK_SETTINGS_RESOLUTION_H_
 
-#include "host/host_services.h"
+#include "host/random_source.h"
 #include "orbisk/value.h"
 
 namespace drovik {
@@ -34,7 +34,7 @@ orbisk::Value normalise_settings(const orbisk::Value& record);
 //                       not blank, in order, without further checks.
 // Any other style (compared exactly) throws an unset-value error saying that
 // winning_numbers has no value.
-orbisk::Value resolve_style(const orbisk::Value& normalised, HostServices& host);
+orbisk::Value resolve_style(const orbisk::Value& normalised, RandomSource& host);
 
 }  // namespace drovik
 

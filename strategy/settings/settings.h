@@ -2,7 +2,7 @@
 #ifndef DROVIK_SETTINGS_SETTINGS_H_
 #define DROVIK_SETTINGS_SETTINGS_H_
 
-#include "host/host_services.h"
+#include "host/random_source.h"
 #include "orbisk/value.h"
 #include "settings/hand_over.h"
 
@@ -13,7 +13,7 @@ namespace drovik {
 // first_dozen_bet, second_dozen_bet, winning_numbers]. Waits (without
 // pause) until the file holds settings; every failure of those steps passes
 // through. `after_empty_read` is the hand-over's test hook.
-orbisk::Value settings_from_file(HostServices& host, const EmptyReadHook& after_empty_read = nullptr);
+orbisk::Value settings_from_file(RandomSource& host, const EmptyReadHook& after_empty_read = nullptr);
 
 }  // namespace drovik
 

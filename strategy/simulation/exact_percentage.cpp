@@ -374,7 +374,7 @@ ExactResult exact_success(const SimulationParams& p, const RunLimits& limits,
   return chain->settle();
 }
 
-ExactResult exact_percentage(HostServices& host, const orbisk::Value& base_unit,
+ExactResult exact_percentage(TableLimitsSource& host, const orbisk::Value& base_unit,
                              const orbisk::Value& initial_balance, const orbisk::Value& goal,
                              const orbisk::Value& max_loss, const ExactProgressFn& progress) {
   auto p = std::make_unique<SimulationParams>();
@@ -401,7 +401,7 @@ orbisk::Value exact_analysis_value(const ExactResult& r) {
                        {"final_balance", std::move(finals)}};
 }
 
-orbisk::Value drovik_exact_percentage(HostServices& host, const orbisk::Value& base_unit,
+orbisk::Value drovik_exact_percentage(TableLimitsSource& host, const orbisk::Value& base_unit,
                                       const orbisk::Value& initial_balance, const orbisk::Value& goal,
                                       const orbisk::Value& max_loss) {
   return exact_percentage(host, base_unit, initial_balance, goal, max_loss).percentage;

@@ -36,7 +36,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host_services.h"
+#include "host/table_limits.h"
 #include "orbisk/value.h"
 #include "simulation/spin_step.h"
 
@@ -111,7 +111,7 @@ ExactResult exact_success(const SimulationParams& p, const RunLimits& limits,
 // As Drovik_Exact_Percentage, with the state count: takes the money
 // arguments (type errors name them) and asks the host once for the limits of
 // the simulated table, as a run does.
-ExactResult exact_percentage(HostServices& host, const orbisk::Value& base_unit,
+ExactResult exact_percentage(TableLimitsSource& host, const orbisk::Value& base_unit,
                              const orbisk::Value& initial_balance, const orbisk::Value& goal,
                              const orbisk::Value& max_loss, const ExactProgressFn& progress = {});
 
@@ -123,7 +123,7 @@ orbisk::Value exact_analysis_value(const ExactResult& r);
 
 // Drovik_Exact_Percentage(base_unit, initial_balance, goal, max_loss): the
 // exact percentage, a real from 0 to 100.
-orbisk::Value drovik_exact_percentage(HostServices& host, const orbisk::Value& base_unit,
+orbisk::Value drovik_exact_percentage(TableLimitsSource& host, const orbisk::Value& base_unit,
                                       const orbisk::Value& initial_balance, const orbisk::Value& goal,
                                       const orbisk::Value& max_loss);
 

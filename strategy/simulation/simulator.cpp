@@ -51,7 +51,7 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 // Asks for this run's limits; `limits` holds the last run's (playable < 0
 // before the first) and is worked out again only when they changed.
 // Inlined into play_run: it runs once per run.
-inline void update_table_limits(HostServices& host, const SimulationParams& p, RunLimits& limits) {
+inline void update_table_limits(TableLimitsSource& host, const SimulationParams& p, RunLimits& limits) {
   const TableLimits table = host.max_bets(kSimCasino, kSimTable);
   const double straight_up = table.at(0), dozen = table.at(5);
   if (limits.playable < 0 || !same_bits(limits.straight_up, straight_up) || !same_bits(limits.dozen, dozen))
@@ -61,7 +61,7 @@ inline void update_table_limits(HostServices& host, const SimulationParams& p, R
 
 }  // namespace
 
-RunLimits simulation_table_limits(HostServices& host, const SimulationParams& p, const RunLimits* known) {
+RunLimits simulation_table_limits(TableLimitsSource& host, const SimulationParams& p, const RunLimits* known) {
   RunLimits limits;
   if (known != nullptr)
     limits = *known;
@@ -165,7 +165,7 @@ namespace {
 
 // Plays spins from r while its cents show that the run goes on: no double
 // is computed. REQUIRES: the run goes on from r.
-CentsRun play_cents_spins(HostServices& host, const SimulationParams& p, const CentsRow* rows_end, CentsRun r) {
+CentsRun play_cents_spins(SimulatedTable& host, const SimulationParams& p, const CentsRow* rows_end, CentsRun r) {
   do advance_cents(r, host.spin_wheel(), p.hot);
   while (cents_run_continues(r, rows_end, p.hot));
   return r;
@@ -204,7 +204,7 @@ struct IdleWatch {
 
 // Plays one spin by the rules in doubles, watching for a run that its
 // stakes can no longer move.
-void play_general_spin(HostServices& host, const SimulationParams& p, const RunLimits& limits, SimulationState& s,
+void play_general_spin(SimulatedTable& host, const SimulationParams& p, const RunLimits& limits, SimulationState& s,
                        IdleWatch& idle) {
   const SimulationState before = s;
   s = step(s, host.spin_wheel(), p);
@@ -218,7 +218,7 @@ void play_general_spin(HostServices& host, const SimulationParams& p, const RunL
 
 // The rest of a run from s, which goes on, in cents wherever the cents
 // tests decide.
-bool play_on(HostServices& host, const SimulationParams& p, const RunLimits& limits, SimulationState s) {
+bool play_on(SimulatedTable& host, const SimulationParams& p, const RunLimits& limits, SimulationState s) {
   IdleWatch idle;
   do {
     if (cents_run_can_start(s, p)) {
@@ -233,7 +233,7 @@ bool play_on(HostServices& host, const SimulationParams& p, const RunLimits& lim
 
 }  // namespace
 
-bool play_run(HostServices& host, const SimulationParams& p, RunLimits& limits) {
+bool play_run(SimulatedTable& host, const SimulationParams& p, RunLimits& limits) {
   update_table_limits(host, p, limits);
   SimulationState s = start_state(p);
   // Most runs start and end in cents.
@@ -247,13 +247,13 @@ bool play_run(HostServices& host, const SimulationParams& p, RunLimits& limits) 
   return play_on(host, p, limits, s);
 }
 
-bool play_run(HostServices& host, const SimulationParams& p) {
+bool play_run(SimulatedTable& host, const SimulationParams& p) {
   RunLimits limits;
   limits.playable = -1;
   return play_run(host, p, limits);
 }
 
-double success_percentage(HostServices& host, const SimulationParams& p) {
+double success_percentage(SimulatedTable& host, const SimulationParams& p) {
   RunLimits limits;
   limits.playable = -1;
   int successes = 0;
@@ -261,14 +261,14 @@ double success_percentage(HostServices& host, const SimulationParams& p) {
   return static_cast<double>(successes * 100) / kRepetitions;
 }
 
-orbisk::Value drovik_simulator(HostServices& host, const orbisk::Value& base_unit,
+orbisk::Value drovik_simulator(SimulatedTable& host, const orbisk::Value& base_unit,
                                const orbisk::Value& initial_balance, const orbisk::Value& goal,
                                const orbisk::Value& max_loss) {
   auto p = params_from_args(base_unit, initial_balance, goal, max_loss);
   return play_run(host, *p) ? "yes" : "no";
 }
 
-orbisk::Value drovik_percentage(HostServices& host, const orbisk::Value& base_unit,
+orbisk::Value drovik_percentage(SimulatedTable& host, const orbisk::Value& base_unit,
                                 const orbisk::Value& initial_balance, const orbisk::Value& goal,
                                 const orbisk::Value& max_loss, const orbisk::Value& quiet) {
   if (!orbisk::is_truthy(quiet))
@@ -277,7 +277,7 @@ orbisk::Value drovik_percentage(HostServices& host, const orbisk::Value& base_un
   return success_percentage(host, *p);
 }
 
-orbisk::Value drovik_optimal_base_unit(HostServices& host, const orbisk::Value& casino,
+orbisk::Value drovik_optimal_base_unit(OptimalSearchHost& host, const orbisk::Value& casino,
                                        const orbisk::Value& table, const orbisk::Value& currency,
                                        const orbisk::Value& initial_balance, const orbisk::Value& goal,
                                        const orbisk::Value& max_loss) {

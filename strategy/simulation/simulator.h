@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "host/host_services.h"
+#include "host/simulated_table.h"
 #include "orbisk/value.h"
 #include "simulation/spin_step.h"
 
@@ -81,7 +81,7 @@ double money_arg(const orbisk::Value& v, const char* name);
 // Asks the host for the limits of the simulated table, for runs of `p`.
 // `known` are the limits of the last run, or null: when the host answers the
 // same again they are taken over as they are.
-RunLimits simulation_table_limits(HostServices& host, const SimulationParams& p, const RunLimits* known = nullptr);
+RunLimits simulation_table_limits(TableLimitsSource& host, const SimulationParams& p, const RunLimits* known = nullptr);
 
 // Fails with an invalid-value error when a run that is about to start could
 // never end: stakes of 0.00 (or less), which no outcome can change.
@@ -91,26 +91,26 @@ void check_stakes(const SimulationParams& p);
 // allocation. Throws the host's failures unchanged, an index error when
 // max_bets gives fewer than six limits, and the errors of check_stakes and
 // of a frozen run that cannot end (kMaxMeanSpins, idle_spin_limit).
-bool play_run(HostServices& host, const SimulationParams& p);
+bool play_run(SimulatedTable& host, const SimulationParams& p);
 
 // The same, for one of many runs: `limits` holds the last run's limits
 // (playable < 0 before the first) and gets this run's.
-bool play_run(HostServices& host, const SimulationParams& p, RunLimits& limits);
+bool play_run(SimulatedTable& host, const SimulationParams& p, RunLimits& limits);
 
 // The percentage of kRepetitions runs that reach the goal, a whole multiple
 // of 0.01. Writes nothing.
-double success_percentage(HostServices& host, const SimulationParams& p);
+double success_percentage(SimulatedTable& host, const SimulationParams& p);
 
 // Drovik_Simulator(base_unit, initial_balance, goal, max_loss): "yes" when
 // the run ended at or above initial_balance + goal, else "no".
-orbisk::Value drovik_simulator(HostServices& host, const orbisk::Value& base_unit,
+orbisk::Value drovik_simulator(SimulatedTable& host, const orbisk::Value& base_unit,
                                const orbisk::Value& initial_balance, const orbisk::Value& goal,
                                const orbisk::Value& max_loss);
 
 // Drovik_Percentage(base_unit, initial_balance, goal, max_loss, quiet): the
 // real percentage of 10,000 runs that answer "yes". Unless quiet tests true,
 // first writes the line "Please wait while calculating the probability ...".
-orbisk::Value drovik_percentage(HostServices& host, const orbisk::Value& base_unit,
+orbisk::Value drovik_percentage(SimulatedTable& host, const orbisk::Value& base_unit,
                                 const orbisk::Value& initial_balance, const orbisk::Value& goal,
                                 const orbisk::Value& max_loss, const orbisk::Value& quiet);
 
@@ -120,7 +120,7 @@ orbisk::Value drovik_percentage(HostServices& host, const orbisk::Value& base_un
 // candidate above the goal, the balance or the loss limit scores 0.0 without
 // runs; among equal scores the first candidate wins. Throws an invalid-value
 // error when the host offers no candidate.
-orbisk::Value drovik_optimal_base_unit(HostServices& host, const orbisk::Value& casino,
+orbisk::Value drovik_optimal_base_unit(OptimalSearchHost& host, const orbisk::Value& casino,
                                        const orbisk::Value& table, const orbisk::Value& currency,
                                        const orbisk::Value& initial_balance, const orbisk::Value& goal,
                                        const orbisk::Value& max_loss);

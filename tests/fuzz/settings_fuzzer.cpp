@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/host_services.h"
+#include "host/random_source.h"
 #include "orbisk/error.h"
 #include "settings/resolution.h"
 #include "settings/settings_file.h"
@@ -32,48 +32,11 @@ using orbisk::Value;
 
 std::string g_path;  // the settings file of this process
 
-// A host that offers only its random source: every other operation breaks
-// the property that the code under test does not call the host.
-class RandomOnlyHost : public HostServices {
+// The host's random source alone: the code under test takes nothing else
+// of the host.
+class RandomOnlyHost : public RandomSource {
  public:
   explicit RandomOnlyHost(std::uint64_t seed) : random_(seed) {}
-
-  TableLimits max_bets(const Value&, const Value&) override { unexpected("max_bets"); }
-  bool is_light(const Value&, const Value&) override { unexpected("is_light"); }
-  void mute(const Value&, const Value&) override { unexpected("mute"); }
-  void speak_message() override { unexpected("speak_message"); }
-  bool can_I_bet(const Value&, const Value&) override { unexpected("can_I_bet"); }  // NOLINT
-  bool bet_time_closed(const Value&, const Value&) override { unexpected("bet_time_closed"); }
-  Value result_check(const Value&, const Value&, const Value&) override { unexpected("result_check"); }
-  void click_at(const Value&, const Value&) override { unexpected("click_at"); }
-  Value find_best_combination(const Value&, const Value&, const Value&, const Value&, const Value&) override {
-    unexpected("find_best_combination");
-  }
-  void click_at_base_unit(const Value&, const Value&, const Value&, const Value&, const Value&, const Value&,
-                          const Value&) override {
-    unexpected("click_at_base_unit");
-  }
-  void click_on_twelve(const Value&, const Value&, const Value&) override { unexpected("click_on_twelve"); }
-  void click_on_number(const Value&, const Value&, const Value&) override { unexpected("click_on_number"); }
-  void click_at_repeat(const Value&, const Value&, const Value&, const Value&) override {
-    unexpected("click_at_repeat");
-  }
-  void click_at_double(const Value&, const Value&, const Value&, const Value&) override {
-    unexpected("click_at_double");
-  }
-  Value format_time(const Value&) override { unexpected("format_time"); }
-  void save_balance(const Value&) override { unexpected("save_balance"); }
-  void save_data(const Value&) override { unexpected("save_data"); }
-  void send_email(const Value&, const Value&) override { unexpected("send_email"); }
-  Value get_base_units(const Value&, const Value&, const Value&) override { unexpected("get_base_units"); }
-  std::int64_t spin_wheel() override { unexpected("spin_wheel"); }
-  std::unique_ptr<LiveGraph> make_live_graph(const Value&, const Value&, const Value&, const Value&) override {
-    unexpected("LiveGraph");
-  }
-  Value screen_size() override { unexpected("screen_size"); }
-  double now() override { unexpected("now"); }
-  void sleep(double) override { unexpected("sleep"); }
-  Date today() override { unexpected("today"); }
 
   std::uint64_t random_below(std::uint64_t n) override {
     require(n > 0, "random_below asked for a draw below 0");
@@ -84,9 +47,6 @@ class RandomOnlyHost : public HostServices {
   int draws = 0;
 
  private:
-  [[noreturn]] static void unexpected(const char* op) {
-    fail(std::string("unexpected host operation ") + op);
-  }
   SplitMix random_;
 };
 

@@ -71,7 +71,7 @@ class FakeHost : public HostServices {
   int spins_drawn = 0;
   int max_bets_calls = 0;
 
-  // ---- HostServices ----
+  // ---- every host role (host/host_services.h) ----
   TableLimits max_bets(const Value& casino, const Value& table) override;
   bool is_light(const Value& casino, const Value& table) override;
   void mute(const Value& casino, const Value& table) override { record("mute", {casino, table}); }
