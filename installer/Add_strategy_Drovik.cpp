@@ -32,6 +32,7 @@
 #include "form_payloads.h"
 #include "install_run.h"
 #include "line_insertion.h"
+#include "orbisk/check.h"
 #include "orbisk/plugin.h"
 
 extern "C" ORBISK_EXPORT int orbisk_plugin_load(const orbisk_host* host, orbisk_plugin* out,
@@ -66,28 +67,25 @@ std::filesystem::path own_file() {
 #endif
 }
 
-const std::string& text(const Value& v, const char* what) {
-  if (!v.is_string()) throw orbisk::Error::type(std::string(what) + " must be a text, not " + orbisk::describe(v));
-  return v.get_ref<const std::string&>();
-}
+using orbisk::check_text;
 
-std::vector<std::string> texts(const Value& v, const char* what) {
-  if (!v.is_array()) throw orbisk::Error::type(std::string(what) + " must be a list of texts, not " + orbisk::describe(v));
+std::vector<std::string> texts(const Value& v, const std::string& what) {
   std::vector<std::string> out;
-  for (const Value& item : v) out.push_back(text(item, what));
+  for (const Value& item : orbisk::check_list(v, what))
+    out.push_back(check_text(item, "entry " + std::to_string(out.size()) + " of " + what));
   return out;
 }
 
 template <void (*Insert)(const std::filesystem::path&, std::string_view, std::string_view, std::ostream&)>
 Value insertion_entry(Context&, const Args& a) {
-  Insert(text(a[0], "file_path"), text(a[1], "code_to_add"), text(a[2], "target_line"), std::cout);
+  Insert(check_text(a[0], "file_path"), check_text(a[1], "code_to_add"), check_text(a[2], "target_line"), std::cout);
   std::cout.flush();
   return Value();
 }
 
 template <void (*Delete)(const std::filesystem::path&, const std::vector<std::string>&)>
 Value deletion_entry(Context&, const Args& a) {
-  Delete(text(a[0], "file_path"), texts(a[1], "start_markers"));
+  Delete(check_text(a[0], "file_path"), texts(a[1], "start_markers"));
   return Value();
 }
 
@@ -144,9 +142,9 @@ const std::vector<orbisk::EntryPoint<Context>>& entry_points() {
 void load(const orbisk_host* host, orbisk_plugin* out) {
   orbisk::check_host_version(host);
   orbisk::HostLink link(host);
-  Value bundle = link.bundle_dir();
   std::optional<std::filesystem::path> bundle_dir;
-  if (bundle.is_string()) bundle_dir = bundle.get<std::string>();
+  if (std::optional<std::string> bundle = orbisk::opt_text(link.bundle_dir(), "the host's bundle folder"))
+    bundle_dir = *bundle;
   auto context = std::make_unique<Context>();
   context->base = base_path(bundle_dir, own_file());
   DiskTextFiles files;

@@ -27,6 +27,7 @@
 #include "arithmetic/progression.h"
 #include "host/sdk_host_services.h"
 #include "live_run/live_run.h"
+#include "orbisk/check.h"
 #include "orbisk/plugin.h"
 #include "settings/settings_file.h"
 #include "simulation/exact_percentage.h"
@@ -48,16 +49,16 @@ struct Context {
 Value get_numbers_entry(Context&, const Args& a) { return get_numbers(a[0]); }
 
 Value generate_sequence_entry(Context&, const Args& a) {
-  return generate_sequence(level_from_value(a[0], "up_to_level"));
+  return generate_sequence(orbisk::check_whole(a[0], "up_to_level"));
 }
 
 Value bet_amount_per_level_entry(Context&, const Args& a) {
-  return bet_amount_per_level(Number::from_value(a[0], "base_unit"), level_from_value(a[1], "level"))
+  return bet_amount_per_level(Number::from_value(a[0], "base_unit"), orbisk::check_whole(a[1], "level"))
       .to_value();
 }
 
 Value profit_per_level_entry(Context&, const Args& a) {
-  return profit_per_level(Number::from_value(a[0], "base_unit"), level_from_value(a[1], "level"));
+  return profit_per_level(Number::from_value(a[0], "base_unit"), orbisk::check_whole(a[1], "level"));
 }
 
 Value nearest_level_entry(Context&, const Args& a) {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "orbisk/check.h"
 #include "orbisk/error.h"
 #include "reports/run_files.h"
 #include "reports/stop_reason.h"
@@ -70,7 +71,7 @@ bool is_one_address(const std::string& s) {
 }
 
 std::string address(const Value& v, const std::string& what) {
-  if (!v.is_string()) throw orbisk::Error::host("send_email: the " + what + " must be a text, not " + orbisk::describe(v));
+  orbisk::check_text(v, "send_email: the " + what, orbisk::kHostRules);
   std::string text = header_value(v, what);
   if (std::optional<std::string> problem = address_problem(text))
     throw orbisk::Error::host("send_email: the " + what + " " + orbisk::describe(v) + " " + *problem);
@@ -200,15 +201,11 @@ std::string body_line(const std::string& label, const std::string& text) {
   return line + text + kCrlf;
 }
 
-std::optional<double> number_of(const Value& v) {
-  if (!v.is_number() || v.is_boolean()) return std::nullopt;
-  return v.get<double>();
-}
-
 // "Won, final balance 230 USD (+130 on the 100 it started with)".
 std::string result_text(const Value& values) {
   std::string text = text_of(values[3]) + ", final balance " + text_of(values[7]) + " " + text_of(values[4]);
-  std::optional<double> start = number_of(values[6]), end = number_of(values[7]);
+  std::optional<double> start = orbisk::to_number(values[6], orbisk::kHostRules),
+                        end = orbisk::to_number(values[7], orbisk::kHostRules);
   if (start && end) {
     double change = *end - *start;
     text += " (" + std::string(change > 0 ? "+" : "") + amount_text(change) + " on the " + amount_text(*start) +
@@ -220,7 +217,8 @@ std::string result_text(const Value& values) {
 // "100 (reached at a balance of 200)".
 std::string limit_text(const Value& limit, const Value& initial, bool goal) {
   std::string text = text_of(limit);
-  std::optional<double> l = number_of(limit), start = number_of(initial);
+  std::optional<double> l = orbisk::to_number(limit, orbisk::kHostRules),
+                        start = orbisk::to_number(initial, orbisk::kHostRules);
   if (l && start)
     text += goal ? " (reached at a balance of " + amount_text(*start + *l) + ")"
                  : " (no stake may take the balance below " + amount_text(*start - *l) + ")";

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "charts/chart_svg.h"
+#include "orbisk/check.h"
 #include "orbisk/error.h"
 #include "reports/run_files.h"
 
@@ -30,15 +31,11 @@ std::string shortened(const std::string& text, std::size_t most) {
 
 std::string text_of(const Value& v) { return v.is_string() ? v.get<std::string>() : orbisk::to_json_text(v); }
 
-std::vector<double> numbers(const Value& list, const char* what) {
-  if (!list.is_array()) throw orbisk::Error::host(std::string("update_graph: ") + what + " must be a list of numbers");
+std::vector<double> numbers(const Value& list, const std::string& what) {
   std::vector<double> out;
-  for (const Value& v : list) {
-    if (!v.is_number())
-      throw orbisk::Error::host(std::string("update_graph: ") + what + " must be a list of numbers, not holding " +
-                                orbisk::describe(v));
-    out.push_back(v.get<double>());
-  }
+  for (const Value& v : orbisk::check_list(list, "update_graph: " + what, orbisk::kHostRules))
+    out.push_back(orbisk::check_number(v, "update_graph: entry " + std::to_string(out.size()) + " of " + what,
+                                       orbisk::kHostRules));
   return out;
 }
 
@@ -215,11 +212,9 @@ GraphWindow::GraphWindow(const Value& args, GraphOutcome& outcome, LiveView* vie
   if (!args.is_array() || args.size() != 4)
     throw orbisk::Error::host("LiveGraph takes 4 values (title, series, icon, initial_balance), not " +
                               std::to_string(args.is_array() ? args.size() : 1));
-  if (!args[3].is_number())
-    throw orbisk::Error::host("LiveGraph: the initial balance must be a number, not " + orbisk::describe(args[3]));
+  data_.initial_balance = orbisk::check_number(args[3], "LiveGraph: the initial balance", orbisk::kHostRules);
   data_.title = text_of(args[0]);
   data_.series = text_of(args[1]);
-  data_.initial_balance = args[3].get<double>();
 }
 
 void GraphWindow::update(const Value& args) {
@@ -230,8 +225,7 @@ void GraphWindow::update(const Value& args) {
   if (spins.size() != balances.size())
     throw orbisk::Error::host("update_graph: " + std::to_string(spins.size()) + " spins but " +
                               std::to_string(balances.size()) + " balances");
-  if (!args[3].is_number())
-    throw orbisk::Error::host("update_graph: the stake must be a number, not " + orbisk::describe(args[3]));
+  orbisk::check_number(args[3], "update_graph: the stake", orbisk::kHostRules);
   data_.series = text_of(args[0]);
   data_.spins = std::move(spins);
   data_.balances = std::move(balances);

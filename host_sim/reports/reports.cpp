@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "orbisk/check.h"
 #include "orbisk/error.h"
 #include "reports/email.h"
 #include "reports/history.h"
@@ -22,10 +23,9 @@ const Value& one_value(const Value& args, const Value& kwargs, const std::string
 }  // namespace
 
 std::string format_duration(const Value& seconds) {
-  if (!seconds.is_number() || (seconds.is_number_float() && !std::isfinite(seconds.get<double>())))
-    throw orbisk::Error::host("format_time: the seconds must be a number, not " + orbisk::describe(seconds));
-  long long s = seconds.is_number_float() ? static_cast<long long>(std::trunc(seconds.get<double>()))
-                                          : seconds.get<long long>();
+  const double real = orbisk::check_number(seconds, "format_time: the seconds", orbisk::kHostRules);
+  if (!std::isfinite(real)) throw orbisk::Error::host("format_time: the seconds must be a finite number");
+  long long s = seconds.is_number_float() ? static_cast<long long>(std::trunc(real)) : seconds.get<long long>();
   const char* sign = s < 0 ? "-" : "";
   unsigned long long a = s < 0 ? 0ULL - static_cast<unsigned long long>(s) : static_cast<unsigned long long>(s);
   char text[64];

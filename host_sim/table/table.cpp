@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "orbisk/check.h"
 #include "orbisk/error.h"
 
 namespace orbisk_sim {
@@ -131,9 +132,8 @@ int Table::result_check() {
 }
 
 void Table::click_at(const Value& x, const Value& y) {
-  if (!x.is_number() || !y.is_number())
-    throw orbisk::Error::host("click_at: the point must be two numbers, not " + orbisk::describe(x) + ", " +
-                              orbisk::describe(y));
+  orbisk::check_number(x, "click_at: x", orbisk::kHostRules);
+  orbisk::check_number(y, "click_at: y", orbisk::kHostRules);
   ++clicks_;
 }
 

@@ -54,4 +54,9 @@ std::string describe(const Value& v) {
   return text;
 }
 
+std::string kind_and_text(const Value& v) {
+  if (v.is_null()) return "null";
+  return std::string(v.type_name()) + " " + describe(v);
+}
+
 }  // namespace orbisk

@@ -4,32 +4,19 @@
 #include <limits>
 
 #include "arithmetic/rounding.h"
-#include "orbisk/error.h"
+#include "orbisk/check.h"
 
 namespace drovik {
 
 Number Number::from_value(const orbisk::Value& v, const std::string& what) {
-  if (v.is_boolean()) return Number(static_cast<std::int64_t>(v.get<bool>() ? 1 : 0));
-  if (v.is_number_unsigned()) {
-    auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return Number(static_cast<double>(u));
-    return Number(static_cast<std::int64_t>(u));
-  }
-  if (v.is_number_integer()) return Number(v.get<std::int64_t>());
-  if (v.is_number_float()) return Number(v.get<double>());
-  throw orbisk::Error::type(what + " must be a number, not " + kind_and_text(v));
+  if (std::optional<std::int64_t> whole = orbisk::to_whole(v)) return Number(*whole);
+  return Number(orbisk::check_number(v, what));
 }
 
 std::string amount_text(double x) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
   return orbisk::describe(orbisk::Value(x));
-}
-
-std::string kind_and_text(const orbisk::Value& v) {
-  if (v.is_null()) return "null";
-  return std::string(v.type_name()) + " " + orbisk::describe(v);
 }
 
 orbisk::Value Number::to_value() const { return whole_ ? orbisk::Value(i_) : orbisk::Value(d_); }

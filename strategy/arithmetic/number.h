@@ -23,7 +23,8 @@ class Number {
 
   // Takes a number from a value: whole numbers stay whole (an unsigned one
   // beyond the signed range becomes a real), reals stay real and true/false
-  // count as 1/0. Throws a type error naming `what` for any other kind.
+  // count as 1/0. Throws orbisk::check_number's type error naming `what`
+  // for any other kind.
   static Number from_value(const orbisk::Value& v, const std::string& what);
 
   bool is_whole() const { return whole_; }
@@ -51,10 +52,6 @@ class Number {
 // A real for a message: as the host prints it (39.0, 1e+308), and inf, -inf
 // and nan by name (JSON has no text for them).
 std::string amount_text(double x);
-
-// A value for a message that says what was wrong with it: its kind and its
-// text (`string "1"`, `array [1]`, `number 2.0`), or `null` alone.
-std::string kind_and_text(const orbisk::Value& v);
 
 // Two-decimal rounding: a whole number unchanged, a real through round_cents.
 Number round2(Number x);

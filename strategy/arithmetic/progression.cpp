@@ -36,17 +36,6 @@ void require_level(std::int64_t level) {
 
 }  // namespace
 
-std::int64_t level_from_value(const orbisk::Value& v, const char* what) {
-  if (v.is_number_unsigned()) {
-    if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-      throw orbisk::Error::invalid_value(std::string(what) + " " + orbisk::describe(v) + " is too large");
-    return static_cast<std::int64_t>(v.get<std::uint64_t>());
-  }
-  if (v.is_number_integer()) return v.get<std::int64_t>();
-  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-  throw orbisk::Error::type(std::string(what) + " must be a whole number, not " + kind_and_text(v));
-}
-
 orbisk::Value generate_sequence(std::int64_t up_to_level) {
   orbisk::Value seq = orbisk::Value::array({2, 8, 24});
   for (std::int64_t n = 3; n <= up_to_level; ++n) {

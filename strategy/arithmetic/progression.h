@@ -19,10 +19,6 @@ constexpr std::int64_t kMaxSequenceIndex = 56;
 // The highest level the 24-number list can cover (two numbers per level).
 constexpr std::int64_t kMaxRecoveryLevel = 12;
 
-// Takes a level from a value. Throws a type error for anything but a whole
-// number (a real such as 2.0 included).
-std::int64_t level_from_value(const orbisk::Value& v, const char* what);
-
 // generate_sequence(up_to_level): S[0] .. S[max(2, up_to_level)], with
 // S[0..2] = 2, 8, 24 and S[k] = 2*S[k-1] + 2^(k+1). Throws an invalid-value
 // error naming the level when an entry would not fit 64 bits.

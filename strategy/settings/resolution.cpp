@@ -8,7 +8,7 @@
 #include <string>
 
 #include "arithmetic/dozens.h"
-#include "arithmetic/number.h"
+#include "orbisk/check.h"
 #include "orbisk/error.h"
 #include "settings/settings_file.h"
 #include "simulation/rules.h"
@@ -68,9 +68,7 @@ std::int64_t whole_from_value(const Value& v, const char* key) {
       return static_cast<std::int64_t>(v.get<std::uint64_t>());
     case Value::value_t::number_float: return whole_from_real(v.get<double>(), key, v);
     case Value::value_t::string: return whole_from_text(v.get_ref<const std::string&>(), key, v);
-    default:
-      throw orbisk::Error::type(std::string(key) + " must be a text, a number or true/false, not " +
-                                kind_and_text(v));
+    default: throw orbisk::wrong_kind(key, "a text, a number or true/false", v);
   }
 }
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <system_error>
 
-#include "arithmetic/number.h"
+#include "orbisk/check.h"
 #include "orbisk/error.h"
 #include "orbisk/json_reader.h"
 
@@ -186,9 +186,7 @@ const std::array<const char*, kSettingsFieldCount>& settings_keys() {
 }
 
 orbisk::Value read_data_from_file(const orbisk::Value& file_path) {
-  if (!file_path.is_string())
-    throw orbisk::Error::type("file_path must be a text, not " + kind_and_text(file_path));
-  const fs::path path(file_path.get<std::string>());
+  const fs::path path(orbisk::check_text(file_path, "file_path"));
   if (regular_file_size(path) == 0) return orbisk::Value();
   const std::string text = read_whole_file(path);
   try {
@@ -201,8 +199,7 @@ orbisk::Value read_data_from_file(const orbisk::Value& file_path) {
 }
 
 orbisk::Value process_data(const orbisk::Value& data) {
-  if (!data.is_object())
-    throw orbisk::Error::type("the settings must be a JSON object, not " + kind_and_text(data));
+  if (!data.is_object()) throw orbisk::wrong_kind("the settings", "a JSON object", data);
   orbisk::Value record = orbisk::Value::array();
   for (const char* key : settings_keys()) {
     auto it = data.find(key);

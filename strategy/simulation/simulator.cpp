@@ -13,6 +13,7 @@
 
 #include "arithmetic/number.h"
 #include "arithmetic/stakes.h"
+#include "orbisk/check.h"
 #include "orbisk/error.h"
 
 namespace drovik {
@@ -36,9 +37,7 @@ std::unique_ptr<SimulationParams> params_from_args(const orbisk::Value& base_uni
 
 }  // namespace
 
-double money_arg(const orbisk::Value& v, const char* name) {
-  return Number::from_value(v, name).real();
-}
+double money_arg(const orbisk::Value& v, const char* name) { return orbisk::check_number(v, name); }
 
 namespace {
 
@@ -283,8 +282,7 @@ orbisk::Value drovik_optimal_base_unit(OptimalSearchHost& host, const orbisk::Va
                                        const orbisk::Value& max_loss) {
   std::cout << "Please wait while calculating the optimal base unit ..." << std::endl;
   const orbisk::Value candidates = host.get_base_units(casino, table, currency);
-  if (!candidates.is_array())
-    throw orbisk::Error::type("get_base_units must give a list of base units, not " + kind_and_text(candidates));
+  orbisk::check_list(candidates, "the answer of get_base_units");
   if (candidates.empty())
     throw orbisk::Error::invalid_value("get_base_units gave no base units to choose from");
   const double balance = money_arg(initial_balance, "initial_balance");

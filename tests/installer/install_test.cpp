@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expect_error.h"
 #include "support/faults.h"
 #include "support/native_text.h"
 #include "support/portable.h"
+#include "support/test_host.h"
 #include "form_payloads.h"
 #include "install_run.h"
 #include "memory_text_files.h"
@@ -679,6 +681,52 @@ TEST(InstallRunMemory, PageThatIsNotUtf8IsLeftAsItWas) {
   EXPECT_EQ(files.get(kMemoryPage), page);
   EXPECT_EQ(files.writes(kMemoryPage), 0);
   EXPECT_EQ(files.writes(kMemoryScript), 0);
+}
+
+// A host whose bundle folder is `bundle`, whatever value that is.
+class BundleHost : public test::TestHost {
+ public:
+  explicit BundleHost(orbisk::Value bundle) : bundle_(std::move(bundle)) {}
+  orbisk::Value bundle_dir() override { return bundle_; }
+
+ private:
+  orbisk::Value bundle_;
+};
+
+// The entry points read their arguments with the SDK's accessors: a wrong
+// one is a type error naming it, and nothing is touched.
+TEST(InstallerEntryPoints, WrongArgumentsAreTypeErrorsNamingTheArgument) {
+  const fs::path dir = test::make_temp_dir("drovik-installer-args-");
+  BundleHost host(dir.string());
+  auto plugin = test::load_test_plugin("Add_strategy_Drovik", host);
+  using orbisk::Value;
+  struct Case {
+    const char* entry;
+    Value args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"add_code_after_line", {5, "x", "y"}, "file_path must be a text, not number 5"},
+      {"add_code_after_two_lines", {"index.html", Value(), "y"}, "code_to_add must be a text, not null"},
+      {"delete_blocks_from_html_file", {"index.html", "marker"},
+       "start_markers must be a list, not string \"marker\""},
+      {"delete_blocks_from_js_file", {"scripts.js", Value::array({"a", 2})},
+       "entry 1 of start_markers must be a text, not number 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_THAT([&] { plugin->call(c.entry, c.args, Value::array()); },
+                test::RaisesError(orbisk::ErrorKind::kType, c.message));
+  }
+  plugin.reset();
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
+
+  BundleHost odd(5);
+  EXPECT_THAT([&] { test::load_test_plugin("Add_strategy_Drovik", odd); },
+              test::RaisesError(orbisk::ErrorKind::kType,
+                                "plug-in 'Add_strategy_Drovik' refused to load: the host's bundle folder must be a "
+                                "text, not number 5"));
 }
 
 }  // namespace

@@ -198,15 +198,6 @@ TEST(Progression, ResultsThatAreNotFiniteFailNamingTheInputs) {
   EXPECT_EQ(nearest_level(Number(1e300), Number(1e301)), 1);
 }
 
-TEST(Progression, LevelsMustBeWholeNumbers) {
-  EXPECT_EQ(level_from_value(Value(3), "level"), 3);
-  ASSERT_THAT([&] { level_from_value(Value(2.0), "level"); },
-              RaisesError(orbisk::ErrorKind::kType, "level must be a whole number, not number 2.0"));
-  EXPECT_THAT([] { level_from_value(Value("2"), "level"); }, RaisesError(orbisk::ErrorKind::kType));
-  EXPECT_THAT([] { level_from_value(Value(), "level"); },
-              RaisesError(orbisk::ErrorKind::kType, "level must be a whole number, not null"));
-}
-
 TEST(Progression, NearestLevelIsTheFirstWhoseProfitCoversDiff) {
   struct Case {
     Number base, diff;

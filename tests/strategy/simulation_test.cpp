@@ -974,7 +974,7 @@ TEST_F(OptimalTest, CandidatesMustBeNumbersInAList) {
     const char* message;
   };
   const Case cases[] = {
-      {Value("0.1,1"), "get_base_units must give a list of base units, not string \"0.1,1\""},
+      {Value("0.1,1"), "the answer of get_base_units must be a list, not string \"0.1,1\""},
       {Value::array({200, "2"}), "base unit 1 of get_base_units must be a number, not string \"2\""},
   };
   for (const Case& c : cases) {

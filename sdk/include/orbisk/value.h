@@ -43,6 +43,10 @@ Value from_json_text(std::string_view text);
 // cut after 200 characters.
 std::string describe(const Value& v);
 
+// A value for a message that says what was wrong with it: its kind and
+// describe's text (`string "1"`, `array [1]`, `number 2.0`), or `null` alone.
+std::string kind_and_text(const Value& v);
+
 }  // namespace orbisk
 
 #endif  // ORBISK_VALUE_H_

@@ -177,7 +177,7 @@ TEST(Email, ValuesCannotAddAHeaderOrARecipientNorCarryControlBytes) {
       {2, "Player <player@example.org>",
        "send_email: the recipient \"Player <player@example.org>\" is not one e-mail address"},
       {2, "nobody", "send_email: the recipient \"nobody\" is not one e-mail address"},
-      {2, 5, "send_email: the recipient must be a text, not 5"},
+      {2, 5, "send_email: the recipient must be a text, not number 5"},
       {-1, nullptr, "send_email: the sender must be a text, not null"},
       {0, std::string("De\0mo", 5), "send_email: the casino \"De\\u0000mo\" holds the control byte 0x00" + control},
       {1, "Table\x1b[2J", "send_email: the table \"Table\\u001b[2J\" holds the control byte 0x1b" + control},

@@ -87,7 +87,7 @@ TEST(SimReportsFormatTime, HoursMinutesSeconds) {
                         {59.9, "0:00:59"},   {100000, "27:46:40"}, {-5, "-0:00:05"}, {3600.0, "1:00:00"}};
   for (const Case& c : cases) EXPECT_EQ(format_duration(c.seconds), c.text) << c.seconds;
   EXPECT_THAT([] { format_duration("59"); },
-              RaisesError(orbisk::ErrorKind::kHost, "format_time: the seconds must be a number, not \"59\""));
+              RaisesError(orbisk::ErrorKind::kHost, "format_time: the seconds must be a number, not string \"59\""));
 }
 
 TEST_F(SimReportsTest, FormatTimeIsAnOperation) {
@@ -223,7 +223,7 @@ TEST_F(SimReportsTest, TheGraphWindowRefusesWhatItCannotDraw) {
       [&] {
         graph->call("update_graph", Value::array({"KEX Drovik", Value::array({0}), Value::array({"x"}), 0}));
       },
-      RaisesError(orbisk::ErrorKind::kHost, "update_graph: the balances must be a list of numbers, not holding \"x\""));
+      RaisesError(orbisk::ErrorKind::kHost, "update_graph: entry 0 of the balances must be a number, not string \"x\""));
   EXPECT_THAT([&] { graph->call("zoom", Value::array()); },
               RaisesError(orbisk::ErrorKind::kHost, "the graph window has no operation 'zoom'"));
   EXPECT_THAT([&] { graph->call("run", Value::array({1})); },

@@ -183,7 +183,8 @@ TEST_F(SimTableTest, BadClicksAreHostErrorsNamingWhatWasClicked) {
                               "0.25, 0.5, 1, 2, 5, 10, 25, 100, 500, 1000, 5000)"},
       {[&] { select(3); }, "click_at_base_unit: this table has no chip of 3 (its chips: 0.01, 0.05, 0.1, 0.25, "
                            "0.5, 1, 2, 5, 10, 25, 100, 500, 1000, 5000)"},
-      {[&] { op("click_at", Value::array({"x", 1})); }, "click_at: the point must be two numbers, not \"x\", 1"},
+      {[&] { op("click_at", Value::array({"x", 1})); }, "click_at: x must be a number, not string \"x\""},
+      {[&] { op("click_at", Value::array({1, true})); }, "click_at: y must be a number, not boolean true"},
   };
   for (const Case& c : cases) EXPECT_THAT(c.click, RaisesError(orbisk::ErrorKind::kHost, c.message));
   EXPECT_TRUE(table_->layout().empty()) << "no bad click put a chip down";
