@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "orbisk/check.h"
+#include "orbisk/entry_points.h"
 #include "orbisk/error.h"
 #include "reports/email.h"
 #include "reports/history.h"
@@ -13,11 +14,25 @@ namespace {
 
 using orbisk::Value;
 
-const Value& one_value(const Value& args, const Value& kwargs, const std::string& op, const char* param) {
-  if (!kwargs.empty()) throw orbisk::Error::host(op + " takes no named values");
-  if (args.size() != 1)
-    throw orbisk::Error::host(op + " takes 1 value (" + param + "), not " + std::to_string(args.size()));
-  return args[0];
+// The report operations that take their values by position only, listed as
+// a plug-in lists its entry points. send_email, with its named from_addr,
+// checks its values itself.
+const std::vector<orbisk::EntryPoint<Reports>>& report_operations() {
+  static const std::vector<orbisk::EntryPoint<Reports>> table = {
+      {"format_time", {"seconds"}, orbisk::Binding::kPositionOnly,
+       [](Reports&, const orbisk::Args& a) -> Value { return format_duration(a[0]); }},
+      {"save_balance", {"list"}, orbisk::Binding::kPositionOnly,
+       [](Reports& r, const orbisk::Args& a) -> Value {
+         r.save_balance(a[0]);
+         return nullptr;
+       }},
+      {"save_data", {"record"}, orbisk::Binding::kPositionOnly,
+       [](Reports& r, const orbisk::Args& a) -> Value {
+         r.save_data(a[0]);
+         return nullptr;
+       }},
+  };
+  return table;
 }
 
 }  // namespace
@@ -79,17 +94,10 @@ std::unique_ptr<orbisk::HostGraph> Reports::make_graph(const Value& args) {
 }
 
 void add_report_ops(ReferenceHost& host, Reports& r) {
-  host.add_op("format_time", [](const Value& args, const Value& kwargs) -> Value {
-    return format_duration(one_value(args, kwargs, "format_time", "seconds"));
-  });
-  host.add_op("save_balance", [&r](const Value& args, const Value& kwargs) -> Value {
-    r.save_balance(one_value(args, kwargs, "save_balance", "list"));
-    return nullptr;
-  });
-  host.add_op("save_data", [&r](const Value& args, const Value& kwargs) -> Value {
-    r.save_data(one_value(args, kwargs, "save_data", "record"));
-    return nullptr;
-  });
+  for (const auto& op : report_operations())
+    host.add_op(op.name, [&op, &r](const Value& args, const Value& kwargs) {
+      return orbisk::call_operation(op, r, args, kwargs);
+    });
   host.add_op("send_email", [&r](const Value& args, const Value& kwargs) -> Value {
     r.send_email(args, kwargs);
     return nullptr;

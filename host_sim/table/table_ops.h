@@ -13,8 +13,9 @@
 //   click_on_number(casino, table, number)   one chip of the selected value on the number
 //   click_at_repeat(casino, table, initial_balance, version)  the last spin's chips again
 //   click_at_double(casino, table, initial_balance, version)  every stake doubled
-// A call with another count of values, or with named values, is a host
-// error naming the operation and what it takes.
+// The operations are bound as the SDK binds a plug-in's entry points
+// (orbisk::call_operation): a call with another count of values, or with
+// named values, is a host error naming the operation and what it takes.
 #ifndef ORBISK_SIM_TABLE_TABLE_OPS_H_
 #define ORBISK_SIM_TABLE_TABLE_OPS_H_
 

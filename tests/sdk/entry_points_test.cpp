@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "orbisk/entry_points.h"
 #include "orbisk/error.h"
 #include "support/expect_error.h"
 #include "support/test_host.h"
@@ -57,6 +58,32 @@ TEST_F(EntryPointsTest, BindingFailuresNameTheEntryPointAndTheFault) {
   for (const Case& c : cases)
     EXPECT_THAT([&] { call(c.entry, c.positional, c.named); }, RaisesError(orbisk::ErrorKind::kArgument, c.message))
         << c.entry << " " << c.positional;
+}
+
+// A host's operations are bound by the same binder; their failures are host
+// errors in the host's own wording, and named values may come as a map.
+TEST(HostOperationBinding, FailuresAreHostErrorsNamingTheOperation) {
+  const std::vector<const char*> casino_table = {"casino", "table"}, none = {};
+  const orbisk::Signature mute{"mute", casino_table, orbisk::Binding::kPositionOnly, orbisk::Callee::kHostOperation};
+  const orbisk::Signature named{"open", casino_table, orbisk::Binding::kPositionOrName, orbisk::Callee::kHostOperation};
+  const orbisk::Signature speak{"speak_message", none, orbisk::Binding::kPositionOnly, orbisk::Callee::kHostOperation};
+  struct Case {
+    const orbisk::Signature& sig;
+    Value positional, named;
+    const char* message;
+  };
+  const Case cases[] = {
+      {mute, {"Demo"}, Value::object(), "mute takes 2 values (casino, table), not 1"},
+      {mute, {"Demo", "Table 1"}, Value::object({{"loud", false}}), "mute takes no named values"},
+      {speak, {1}, Value(), "speak_message takes 0 values, not 1"},
+      {named, {"Demo"}, Value::object({{"seat", 1}}), "open got an unexpected argument 'seat'"},
+      {named, {"Demo"}, Value::object({{"casino", "Demo"}}), "open got multiple values for argument 'casino'"},
+  };
+  for (const Case& c : cases)
+    EXPECT_THAT([&] { orbisk::bind_arguments(c.sig, c.positional, c.named); },
+                RaisesError(orbisk::ErrorKind::kHost, c.message));
+  EXPECT_EQ(orbisk::bind_arguments(named, {"Demo"}, Value::object({{"table", "Table 1"}})),
+            orbisk::Args({"Demo", "Table 1"}));
 }
 
 TEST_F(EntryPointsTest, BindingHappensBeforeAnyWork) {
