@@ -1,15 +1,16 @@
 #include "charts/chart_svg.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
+#include <utility>
 
 namespace orbisk_sim {
 
 std::string svg_number(double x) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", x);
-  std::string s = text;
+  std::string s = fmt::format("{:.2f}", x);
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
   return s == "-0" ? "0" : s;
@@ -89,54 +90,62 @@ std::string tick_text(double value, double step) {
   int decimals = 0;
   while (decimals < 6 && std::fabs(step * std::pow(10, decimals) - std::round(step * std::pow(10, decimals))) > 1e-6)
     ++decimals;
-  char text[48];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  std::string s = text;
+  std::string s = fmt::format("{:.{}f}", value, decimals);
   return s == "-0" ? "0" : s;
 }
 
 std::string Svg::finish(double height) const {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + svg_number(width_) + "\" height=\"" +
-         svg_number(height) + "\" viewBox=\"0 0 " + svg_number(width_) + " " + svg_number(height) +
-         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\">\n<title>" + xml_escaped(title_) +
-         "</title>\n<rect class=\"canvas\" width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + out_ + "</svg>\n";
+  const std::string width = svg_number(width_), tall = svg_number(height);
+  return fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" width="{0}" height="{1}" viewBox="0 0 {0} {1}" )"
+                     R"(font-family="DejaVu Sans, Verdana, sans-serif" font-size="12">)"
+                     "\n<title>{2}</title>\n"
+                     R"(<rect class="canvas" width="100%" height="100%" fill="white"/>)"
+                     "\n{3}</svg>\n",
+                     width, tall, xml_escaped(title_), out_);
 }
 
 namespace {
 
+// Appends one element, on a line of its own.
+template <typename... T>
+void append_element(std::string& out, fmt::format_string<T...> element, T&&... args) {
+  fmt::format_to(std::back_inserter(out), element, std::forward<T>(args)...);
+  out += '\n';
+}
+
 std::string tooltip_child(const std::string& tooltip) {
-  return tooltip.empty() ? "" : "<title>" + xml_escaped(tooltip) + "</title>";
+  return tooltip.empty() ? "" : fmt::format("<title>{}</title>", xml_escaped(tooltip));
 }
 
 }  // namespace
 
 void Svg::rect(const std::string& cls, double x, double y, double w, double h, const std::string& style,
                const std::string& tooltip) {
-  out_ += "<rect class=\"" + cls + "\" x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\" width=\"" +
-          svg_number(std::max(0.0, w)) + "\" height=\"" + svg_number(std::max(0.0, h)) + "\" " + style + ">" +
-          tooltip_child(tooltip) + "</rect>\n";
+  append_element(out_, R"(<rect class="{}" x="{}" y="{}" width="{}" height="{}" {}>{}</rect>)", cls, svg_number(x),
+                 svg_number(y), svg_number(std::max(0.0, w)), svg_number(std::max(0.0, h)), style,
+                 tooltip_child(tooltip));
 }
 
 void Svg::line(const std::string& cls, double x1, double y1, double x2, double y2, const std::string& style) {
-  out_ += "<line class=\"" + cls + "\" x1=\"" + svg_number(x1) + "\" y1=\"" + svg_number(y1) + "\" x2=\"" +
-          svg_number(x2) + "\" y2=\"" + svg_number(y2) + "\" " + style + "/>\n";
+  append_element(out_, R"(<line class="{}" x1="{}" y1="{}" x2="{}" y2="{}" {}/>)", cls, svg_number(x1), svg_number(y1),
+                 svg_number(x2), svg_number(y2), style);
 }
 
 void Svg::circle(const std::string& cls, double cx, double cy, double r, const std::string& style,
                  const std::string& tooltip) {
-  out_ += "<circle class=\"" + cls + "\" cx=\"" + svg_number(cx) + "\" cy=\"" + svg_number(cy) + "\" r=\"" +
-          svg_number(r) + "\" " + style + ">" + tooltip_child(tooltip) + "</circle>\n";
+  append_element(out_, R"(<circle class="{}" cx="{}" cy="{}" r="{}" {}>{}</circle>)", cls, svg_number(cx),
+                 svg_number(cy), svg_number(r), style, tooltip_child(tooltip));
 }
 
 void Svg::text(const std::string& cls, double x, double y, const std::string& text, const std::string& style) {
-  out_ += "<text class=\"" + cls + "\" x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\" " + style + ">" +
-          xml_escaped(text) + "</text>\n";
+  append_element(out_, R"(<text class="{}" x="{}" y="{}" {}>{}</text>)", cls, svg_number(x), svg_number(y), style,
+                 xml_escaped(text));
 }
 
 void Svg::upright_text(const std::string& cls, double x, double y, const std::string& text,
                        const std::string& style) {
-  out_ += "<text class=\"" + cls + "\" x=\"0\" y=\"0\" transform=\"translate(" + svg_number(x) + " " +
-          svg_number(y) + ") rotate(-90)\" " + style + ">" + xml_escaped(text) + "</text>\n";
+  append_element(out_, R"svg(<text class="{}" x="0" y="0" transform="translate({} {}) rotate(-90)" {}>{}</text>)svg",
+                 cls, svg_number(x), svg_number(y), style, xml_escaped(text));
 }
 
 }  // namespace orbisk_sim

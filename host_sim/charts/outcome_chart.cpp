@@ -1,9 +1,10 @@
 #include "charts/outcome_chart.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "charts/chart_svg.h"
@@ -60,11 +61,7 @@ std::array<GroupSum, 3> sums(const ExactFigures& f, double start, double goal) {
   return s;
 }
 
-std::string money(double x) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", x);
-  return text;
-}
+std::string money(double x) { return fmt::format("{:.2f}", x); }
 
 struct Plot {
   double top = 0, bottom = 0, left = kLeft, right = kWidth - kRight;
@@ -86,12 +83,12 @@ double draw_summary(Svg& svg, const std::array<GroupSum, 3>& s, double start, do
   const GroupSum &won = s[kWon], &lost = s[kLost], &between = s[kShortOfGoal];
   if (won.share > 0)
     lines.push_back({kWon, kGoal,
-                     percent_text(won.share) + " of runs reach the goal, with a profit of " +
-                         money(won.low - start) + " to " + money(won.high - start)});
+                     fmt::format("{} of runs reach the goal, with a profit of {} to {}", percent_text(won.share),
+                                 money(won.low - start), money(won.high - start))});
   if (lost.share > 0)
     lines.push_back({kLost, kLoss,
-                     percent_text(lost.share) + " of runs lose money: " + money(start - lost.weighted / lost.share) +
-                         " on average, " + money(start - lost.low) + " at most"});
+                     fmt::format("{} of runs lose money: {} on average, {} at most", percent_text(lost.share),
+                                 money(start - lost.weighted / lost.share), money(start - lost.low))});
   if (between.share > 0)
     lines.push_back({kShortOfGoal, kTable,
                      percent_text(between.share) + " of runs stop short of the goal without a loss (at a table "
@@ -131,7 +128,7 @@ void draw_bins(Svg& svg, const Plot& p, const Bins& b) {
       if (share <= 0) continue;
       double h = std::max(kMinVisible, p.bottom - p.y(share));
       svg.rect(kClass[g], x, y - h, w, h, fill(kColour[g]),
-               money(from) + " to " + money(to) + ": " + percent_text(share) + " of runs");
+               fmt::format("{} to {}: {} of runs", money(from), money(to), percent_text(share)));
       y -= h;
     }
   }
@@ -142,12 +139,12 @@ void draw_bins(Svg& svg, const Plot& p, const Bins& b) {
 void draw_marker(Svg& svg, const Plot& p, const char* cls, double balance, const std::string& label, bool label_left,
                  const char* colour, double avoid_x) {
   double x = p.x(balance), w = text_width(label, 11);
-  svg.line(cls, x, p.top - 4, x, p.bottom, std::string("stroke=\"") + colour + "\" stroke-dasharray=\"4 3\"");
+  svg.line(cls, x, p.top - 4, x, p.bottom, fmt::format(R"(stroke="{}" stroke-dasharray="4 3")", colour));
   double at = label_left ? x - 4 : x + 4;
   if (label_left && avoid_x > at - w - 2 && avoid_x < x) at = avoid_x - 4;
   if (!label_left && avoid_x > x && avoid_x < at + w + 2) at = avoid_x + 4;
   svg.text(std::string(cls) + "-label", at, p.top - 8, label,
-           std::string("font-size=\"11\" text-anchor=\"") + (label_left ? "end" : "start") + "\" " + fill(colour));
+           fmt::format(R"(font-size="11" text-anchor="{}" {})", label_left ? "end" : "start", fill(colour)));
 }
 
 }  // namespace
@@ -181,13 +178,13 @@ std::string outcome_chart_svg(const std::string& title, const std::string& subti
   // The average's label has a row of its own above the start and goal
   // labels, which it would often meet: the average lies near the start.
   double ax = p.x(average), profit = average - initial_balance;
-  svg.line("average-line", ax, p.top - 20, ax, p.bottom, "stroke=\"" + std::string(kInk) + "\" stroke-width=\"1.5\"");
+  svg.line("average-line", ax, p.top - 20, ax, p.bottom, fmt::format(R"(stroke="{}" stroke-width="1.5")", kInk));
   bool label_left = ax > (p.left + p.right) / 2;
   svg.text("average-label", label_left ? ax - 5 : ax + 5, p.top - 24,
-           "average final balance " + money(average) + (profit < 0 ? ": a loss of " : ": a profit of ") +
-               money(std::fabs(profit)) + " a run",
-           std::string("font-size=\"11\" font-weight=\"bold\" text-anchor=\"") + (label_left ? "end" : "start") +
-               "\" " + fill(kInk));
+           fmt::format("average final balance {}: a {} of {} a run", money(average), profit < 0 ? "loss" : "profit",
+                       money(std::fabs(profit))),
+           fmt::format(R"(font-size="11" font-weight="bold" text-anchor="{}" {})", label_left ? "end" : "start",
+                       fill(kInk)));
   draw_marker(svg, p, "start-line", initial_balance, "start " + money(initial_balance), true, kMuted, ax);
   draw_marker(svg, p, "goal-line", initial_balance + goal, "goal " + money(initial_balance + goal), false, kGoal, ax);
   return svg.finish(p.bottom + 60);

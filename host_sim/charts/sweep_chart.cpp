@@ -1,8 +1,9 @@
 #include "charts/sweep_chart.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "charts/chart_svg.h"
 
@@ -24,11 +25,7 @@ const char* kHatch =
 
 
 // One decimal for the chart's labels ("75.7 %"); the table has two.
-std::string short_percent(double p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %%", p);
-  return text;
-}
+std::string short_percent(double p) { return fmt::format("{:.1f} %", p); }
 
 struct Layout {
   double width = 0, column = 0, left = kLeft;
@@ -83,7 +80,7 @@ void draw_success_axis(Svg& svg, const Layout& l) {
 void draw_skipped(Svg& svg, const Layout& l, std::size_t i, const SweepRow& r, double top, double bottom) {
   double w = l.column * 0.56, cx = l.centre(i);
   svg.rect("skipped", cx - w / 2, top, w, bottom - top, "fill=\"url(#skipped-hatch)\" stroke=\"#c4c4c4\"",
-           r.candidate + ": not played, the base unit is " + r.skipped);
+           fmt::format("{}: not played, the base unit is {}", r.candidate, r.skipped));
   std::string label = "not played: " + r.skipped;
   if (text_width(label, 11) > bottom - top - 16) label = "not played";
   if (text_width(label, 11) <= bottom - top - 16)
@@ -93,9 +90,10 @@ void draw_skipped(Svg& svg, const Layout& l, std::size_t i, const SweepRow& r, d
 
 void draw_whisker(Svg& svg, const Layout& l, double x, const Interval& iv) {
   double lo = l.y(iv.low), hi = l.y(iv.high);
-  svg.line("whisker", x, lo, x, hi, "stroke=\"" + std::string(kInk) + "\" stroke-width=\"1.6\"");
-  svg.line("whisker-cap", x - 4, lo, x + 4, lo, "stroke=\"" + std::string(kInk) + "\" stroke-width=\"1.6\"");
-  svg.line("whisker-cap", x - 4, hi, x + 4, hi, "stroke=\"" + std::string(kInk) + "\" stroke-width=\"1.6\"");
+  const std::string stroke = fmt::format(R"(stroke="{}" stroke-width="1.6")", kInk);
+  svg.line("whisker", x, lo, x, hi, stroke);
+  svg.line("whisker-cap", x - 4, lo, x + 4, lo, stroke);
+  svg.line("whisker-cap", x - 4, hi, x + 4, hi, stroke);
 }
 
 void draw_success_column(Svg& svg, const Layout& l, std::size_t i, const SweepRow& r, bool pick) {
@@ -103,8 +101,8 @@ void draw_success_column(Svg& svg, const Layout& l, std::size_t i, const SweepRo
   double w = l.column * 0.56, cx = l.centre(i);
   svg.rect(pick ? "bar pick" : "bar", cx - w / 2, l.y(r.percentage), w, l.bottom - l.y(r.percentage),
            fill(pick ? kPickBar : kBar),
-           r.candidate + ": sampled " + percent_text(r.percentage) + ", 95 % interval " +
-               percent_text(r.interval.low) + " to " + percent_text(r.interval.high));
+           fmt::format("{}: sampled {}, 95 % interval {} to {}", r.candidate, percent_text(r.percentage),
+                       percent_text(r.interval.low), percent_text(r.interval.high)));
   // The whisker left of the centre and the exact dot right of it, so
   // that neither hides the other when they agree.
   double offset = r.exact ? w / 5 : 0;
@@ -112,8 +110,9 @@ void draw_success_column(Svg& svg, const Layout& l, std::size_t i, const SweepRo
   double label_y = l.y(r.interval.high);
   if (r.exact) {
     double cy = l.y(r.exact->percentage);
-    svg.circle("exact-dot", cx + offset, cy, 4.5, "fill=\"" + std::string(kExactDot) + "\" stroke=\"white\" stroke-width=\"1.5\"",
-               r.candidate + ": exact " + percent_text(r.exact->percentage));
+    svg.circle("exact-dot", cx + offset, cy, 4.5,
+               fmt::format(R"(fill="{}" stroke="white" stroke-width="1.5")", kExactDot),
+               fmt::format("{}: exact {}", r.candidate, percent_text(r.exact->percentage)));
     label_y = std::min(label_y, cy - 4.5);
   }
   svg.text("value", cx, label_y - 6, short_percent(r.percentage),

@@ -1,7 +1,8 @@
 #include "commands/analysis.h"
 
+#include <fmt/core.h>
+
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "commands/cli_values.h"
@@ -52,14 +53,9 @@ ExactFigures exact_analysis(orbisk::Plugin& plugin, const Value& base, const Mon
 std::string table_time_text(double spins) {
   double seconds = spins * (Table::kBettingSeconds + Table::kSpinSeconds);
   long long s = std::llround(seconds);
-  char text[64];
-  if (s < 60)
-    std::snprintf(text, sizeof text, "about %lld s", s);
-  else if (s < 3600)
-    std::snprintf(text, sizeof text, "about %lld min %lld s", s / 60, s % 60);
-  else
-    std::snprintf(text, sizeof text, "about %lld h %lld min", s / 3600, (s % 3600) / 60);
-  return text;
+  if (s < 60) return fmt::format("about {} s", s);
+  if (s < 3600) return fmt::format("about {} min {} s", s / 60, s % 60);
+  return fmt::format("about {} h {} min", s / 3600, (s % 3600) / 60);
 }
 
 std::string interval_text(const Interval& interval) {

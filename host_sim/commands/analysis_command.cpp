@@ -3,21 +3,23 @@
 // unit for a fair wheel (how runs end, the average profit, stake and spins,
 // and with --chart the distribution of the final balance). The sweep over
 // all candidates is in sweep_command.cpp.
+#include <fmt/core.h>
+
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "charts/outcome_chart.h"
 #include "commands/analysis.h"
 #include "commands/cli_values.h"
 #include "commands/commands.h"
-#include "orbisk/error.h"
-#include "charts/outcome_chart.h"
 #include "commands/progress_line.h"
+#include "orbisk/error.h"
+#include "print.h"
 #include "reports/run_files.h"
 #include "session.h"
-#include "table/table.h"
 #include "stats.h"
+#include "table/table.h"
 
 namespace orbisk_sim {
 namespace {
@@ -63,10 +65,10 @@ void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
       RunCounter counter(s.host(), progress);
       r = sampled_percentage(s.host(), p, base, m, false);
     }
-    std::printf("success percentage: %s (95 %% interval %s over %.0f runs)\n", percent_text(r.percentage).c_str(),
-                interval_text(r.interval).c_str(), kRunsPerPercentage);
-    std::printf("mean spins per run: %.2f (%s at the table)\ntime: %.3f s\n", r.mean_spins,
-                table_time_text(r.mean_spins).c_str(), seconds_since(start));
+    print("success percentage: {} (95 % interval {} over {:.0f} runs)\n", percent_text(r.percentage),
+          interval_text(r.interval), kRunsPerPercentage);
+    print("mean spins per run: {:.2f} ({} at the table)\ntime: {:.3f} s\n", r.mean_spins, table_time_text(r.mean_spins),
+          seconds_since(start));
     return 0;
   };
   add_money_command(app, options, runner, "percentage",
@@ -97,8 +99,8 @@ void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
         RunCounter counter(s.host(), progress);
         best = p.call("Drovik_Optimal_Base_Unit", Value::array({a[0], a[1], a[2], m.balance, m.goal, m.max_loss}));
       }
-      std::printf("optimal base unit: %s (success percentage %s)\ntime: %.3f s\n", json(best.at(0)).c_str(),
-                  percent_text(best.at(1).get<double>()).c_str(), seconds_since(start));
+      print("optimal base unit: {} (success percentage {})\ntime: {:.3f} s\n", json(best.at(0)),
+            percent_text(best.at(1).get<double>()), seconds_since(start));
       return 0;
     };
   });
@@ -108,28 +110,25 @@ void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
 // computation left nothing over.
 std::string error_text(double bound) {
   if (!(bound > 0)) return "(for a fair wheel)";
-  char text[64];
-  std::snprintf(text, sizeof text, "(for a fair wheel, accurate to %.0e %%)", bound);
-  return text;
+  return fmt::format("(for a fair wheel, accurate to {:.0e} %)", bound);
 }
 
 void print_exact(const ExactFigures& f, double seconds) {
-  std::printf("exact success percentage: %.12f %% %s\n", f.percentage, error_text(f.error_bound).c_str());
+  print("exact success percentage: {:.12f} % {}\n", f.percentage, error_text(f.error_bound));
   if (f.split) {
-    std::printf("how the runs end:\n");
-    std::printf("  reach the goal          %8s\n", percent_text(f.split->goal).c_str());
-    std::printf("  stop at the loss limit  %8s\n", percent_text(f.split->loss_limit).c_str());
-    std::printf("  stop at a table limit   %8s\n", percent_text(f.split->table_limit).c_str());
+    print("how the runs end:\n");
+    print("  reach the goal          {:>8}\n", percent_text(f.split->goal));
+    print("  stop at the loss limit  {:>8}\n", percent_text(f.split->loss_limit));
+    print("  stop at a table limit   {:>8}\n", percent_text(f.split->table_limit));
   }
-  if (f.expected_profit || f.expected_staked || f.expected_spins) std::printf("on average, per run:\n");
+  if (f.expected_profit || f.expected_staked || f.expected_spins) print("on average, per run:\n");
   if (f.expected_profit)
-    std::printf("  profit                  %8.2f%s\n", *f.expected_profit, *f.expected_profit < 0 ? " (a loss)" : "");
-  if (f.expected_staked) std::printf("  money staked            %8.2f\n", *f.expected_staked);
+    print("  profit                  {:8.2f}{}\n", *f.expected_profit, *f.expected_profit < 0 ? " (a loss)" : "");
+  if (f.expected_staked) print("  money staked            {:8.2f}\n", *f.expected_staked);
   if (f.expected_spins)
-    std::printf("  spins                   %8.2f (%s at the table, a spin every %.0f s)\n", *f.expected_spins,
-                table_time_text(*f.expected_spins).c_str(), Table::kBettingSeconds + Table::kSpinSeconds);
-  std::printf("worked out in %.3f s, over %llu situations a run can be in\n", seconds,
-              static_cast<unsigned long long>(f.states));
+    print("  spins                   {:8.2f} ({} at the table, a spin every {:.0f} s)\n", *f.expected_spins,
+          table_time_text(*f.expected_spins), Table::kBettingSeconds + Table::kSpinSeconds);
+  print("worked out in {:.3f} s, over {} situations a run can be in\n", seconds, f.states);
 }
 
 std::filesystem::path write_outcome_chart(const HostOptions& options, const ExactFigures& f, const Value& base,
@@ -138,10 +137,10 @@ std::filesystem::path write_outcome_chart(const HostOptions& options, const Exac
     throw orbisk::Error::host(
         "exact --chart: this Drovik library gives no final balances (Drovik_Exact_Analysis has no "
         "\"final_balance\"), so there is nothing to draw; no chart written");
-  std::string name = "exact-" + json(base) + "-" + json(m.balance) + "-" + json(m.goal) + "-" + json(m.max_loss) + ".svg";
+  std::string name = fmt::format("exact-{}-{}-{}-{}.svg", json(base), json(m.balance), json(m.goal), json(m.max_loss));
   std::filesystem::path chart = options.data_dir / "charts" / name;
-  std::string subtitle = "base unit " + json(base) + ", balance " + json(m.balance) + ", goal " + json(m.goal) +
-                         ", loss limit " + json(m.max_loss) + "; exact for a fair wheel";
+  std::string subtitle = fmt::format("base unit {}, balance {}, goal {}, loss limit {}; exact for a fair wheel",
+                                     json(base), json(m.balance), json(m.goal), json(m.max_loss));
   write_atomically(chart, outcome_chart_svg("How a run ends: its final balance", subtitle, f,
                                             m.balance.get<double>(), m.goal.get<double>()));
   return chart;
@@ -158,7 +157,7 @@ void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
       f = exact_analysis(p, base, m);
     }
     print_exact(f, seconds_since(start));
-    if (*chart) std::printf("chart: %s\n", write_outcome_chart(options, f, base, m).string().c_str());
+    if (*chart) print("chart: {}\n", write_outcome_chart(options, f, base, m).string());
     return 0;
   };
   auto* cmd = add_money_command(app, options, runner, "exact",

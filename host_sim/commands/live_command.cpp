@@ -1,6 +1,8 @@
 // orbisk-sim live [RUN OPTIONS]: one live run of Drovik_Strategy on the
 // simulated table, printed spin by spin, then where its reports went and
 // whether the table's balance agrees with the strategy's bookkeeping.
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "commands/cli_values.h"
 #include "commands/commands.h"
 #include "orbisk/error.h"
+#include "print.h"
 #include "reports/email.h"
 #include "reports/stop_reason.h"
 #include "session.h"
@@ -65,11 +68,10 @@ Value custom_settings(const RunOptions& o) {
   Value numbers = Value::array();
   for (std::size_t i = 0; i < n.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j)
-      if (n[j] == n[i]) throw CLI::ValidationError("--numbers", std::to_string(n[i]) + " is given twice");
+      if (n[j] == n[i]) throw CLI::ValidationError("--numbers", fmt::format("{} is given twice", n[i]));
     int dozen = (n[i] - 1) / 12 + 1;
     if (dozen != d[0] && dozen != d[1])
-      throw CLI::ValidationError("--numbers", std::to_string(n[i]) + " lies in neither dozen " + std::to_string(d[0]) +
-                                                  " nor " + std::to_string(d[1]));
+      throw CLI::ValidationError("--numbers", fmt::format("{} lies in neither dozen {} nor {}", n[i], d[0], d[1]));
     numbers.push_back(n[i]);
   }
   return Value::array({"Drovik Custom", d[0], d[1], numbers});
@@ -174,8 +176,8 @@ std::string settings_file_text(orbisk::Plugin& plugin, const Value& doc) {
     std::string numbers;
     for (std::size_t i = 3; i < 27; ++i)
       if (std::string t = field_text(record[i]); t != "-1") numbers += (numbers.empty() ? "" : ",") + t;
-    return style + ", dozens " + dozen_text(record[1]) + " and " + dozen_text(record[2]) + ", numbers [" + numbers +
-           "]";
+    return fmt::format("{}, dozens {} and {}, numbers [{}]", style, dozen_text(record[1]), dozen_text(record[2]),
+                       numbers);
   }
   return "the style " + orbisk::describe(record[0]) + ", none of the three";
 }
@@ -212,14 +214,13 @@ class SpinPrinter : public TableObserver {
   void on_spin(const SpinRecord& s) override {
     view_.clear();
     int level = layout_level(s, base_unit_);
-    std::printf("spin %d: result %d, stake %s, level %s, table balance %s\n", s.spin, s.result,
-                money_text(s.staked).c_str(), level ? std::to_string(level).c_str() : "?",
-                money_text(s.balance).c_str());
+    print("spin {}: result {}, stake {}, level {}, table balance {}\n", s.spin, s.result, money_text(s.staked),
+          level ? std::to_string(level) : "?", money_text(s.balance));
     std::fflush(stdout);
   }
   void on_notice(const std::string& text) override {
     view_.clear();
-    std::printf("(%s)\n", text.c_str());
+    print("({})\n", text);
     std::fflush(stdout);
   }
 
@@ -231,52 +232,51 @@ class SpinPrinter : public TableObserver {
 
 void print_settings(const Value& settings, const std::string& from_file) {
   if (!settings.is_array()) {
-    std::printf("settings: %s(from the host's settings file %s)\n", from_file.empty() ? "" : (from_file + " ").c_str(),
-                settings_file_path().string().c_str());
+    print("settings: {}(from the host's settings file {})\n", from_file.empty() ? "" : from_file + " ",
+          settings_file_path().string());
     return;
   }
-  std::printf("settings: %s, dozens %s and %s, numbers %s\n", text(settings[0]).c_str(), json(settings[1]).c_str(),
-              json(settings[2]).c_str(), json(settings[3]).c_str());
+  print("settings: {}, dozens {} and {}, numbers {}\n", text(settings[0]), json(settings[1]), json(settings[2]),
+        json(settings[3]));
 }
 
 // Sets the table's balance beside the strategy's and says whether they agree.
 void print_balances(Session& s, const Value& record) {
   Table& t = s.table();
   if (!t.balance_known()) {
-    std::printf("table balance: no chip went down, nothing to compare\n");
+    print("table balance: no chip went down, nothing to compare\n");
     return;
   }
   std::string table = money_text(t.balance());
   if (!record.is_array() || record.size() != 9 || !record[6].is_number()) {
-    std::printf("table balance: %s (the run saved no final balance to compare with)\n", table.c_str());
+    print("table balance: {} (the run saved no final balance to compare with)\n", table);
     return;
   }
   Cents booked = std::llround(record[6].get<double>() * 100);  // the strategy books whole cents
   if (booked == t.balance()) {
-    std::printf("table balance: %s, the same as the strategy's bookkeeping\n", table.c_str());
+    print("table balance: {}, the same as the strategy's bookkeeping\n", table);
     return;
   }
   Cents gap = t.balance() - booked;
-  std::printf("table balance: %s, but the strategy booked %s: the table holds %s %s. The table pays out the "
-              "chips it holds; the strategy books the stake of its level (after a recovery step it books that "
-              "level's stake while the repeat control re-places the old layout).\n",
-              table.c_str(), money_text(booked).c_str(), money_text(gap < 0 ? -gap : gap).c_str(),
-              gap < 0 ? "less" : "more");
+  print(
+      "table balance: {}, but the strategy booked {}: the table holds {} {}. The table pays out the chips it "
+      "holds; the strategy books the stake of its level (after a recovery step it books that level's stake while "
+      "the repeat control re-places the old layout).\n",
+      table, money_text(booked), money_text(gap < 0 ? -gap : gap), gap < 0 ? "less" : "more");
   if (const auto& d = t.first_disagreement())
-    std::printf("the balances parted when spin %d was bet on: the table held %s, the strategy's balance was %s\n",
-                d->spin, money_text(d->table).c_str(), money_text(d->strategy).c_str());
+    print("the balances parted when spin {} was bet on: the table held {}, the strategy's balance was {}\n", d->spin,
+          money_text(d->table), money_text(d->strategy));
 }
 
 void print_reports(Session& s, const Value& record) {
   const Reports& r = s.reports();
-  std::printf("history: %s (run %s)\n", r.files().history().string().c_str(), r.files().run_id().c_str());
-  if (r.balances_saved() > 0) std::printf("balance curve: %s\n", r.files().balances().string().c_str());
-  for (const auto& mail : r.emails())
-    std::printf("e-mail: %s (written to the outbox, not sent)\n", mail.string().c_str());
+  print("history: {} (run {})\n", r.files().history().string(), r.files().run_id());
+  if (r.balances_saved() > 0) print("balance curve: {}\n", r.files().balances().string());
+  for (const auto& mail : r.emails()) print("e-mail: {} (written to the outbox, not sent)\n", mail.string());
   for (const GraphOutcome& g : r.graphs())
     if (g.written)
-      std::printf("graph: %s (%zu points; open it in a browser: orbisk-sim shows no graph window)\n",
-                  g.file.string().c_str(), g.points);
+      print("graph: {} ({} points; open it in a browser: orbisk-sim shows no graph window)\n", g.file.string(),
+            g.points);
   print_balances(s, record);
 }
 
@@ -335,9 +335,8 @@ int play(const HostOptions& options, RunOptions o, const Value& base, const Valu
   } else {
     settings = custom_settings(o);
   }
-  std::printf("live run: %s, %s, %s: base unit %s, balance %s, goal %s, max loss %s\n", o.casino.c_str(),
-              o.table.c_str(), o.currency.c_str(), json(base).c_str(), json(balance).c_str(), json(goal).c_str(),
-              json(max_loss).c_str());
+  print("live run: {}, {}, {}: base unit {}, balance {}, goal {}, max loss {}\n", o.casino, o.table, o.currency,
+        json(base), json(balance), json(goal), json(max_loss));
   print_settings(settings, from_file);
   std::fflush(stdout);
 
@@ -354,16 +353,15 @@ int play(const HostOptions& options, RunOptions o, const Value& base, const Valu
   const std::optional<Value>& saved = s.reports().last_record();
   Value record = saved && saved->is_array() && saved->size() == 9 ? *saved : Value();
   std::size_t spins = s.table().spins().size();
-  std::printf("outcome: %s after %zu %s, final balance %s (booked by the strategy), duration %s on the %s clock\n",
-              record.is_null() ? "(not saved)" : text(record[7]).c_str(), spins, spins == 1 ? "spin" : "spins",
-              record.is_null() ? "?" : json(record[6]).c_str(), record.is_null() ? "?" : text(record[8]).c_str(),
-              options.real_time ? "wall" : "virtual");
-  if (!s.reports().summary().reason.empty())
-    std::printf("why it stopped: %s\n", s.reports().summary().reason.c_str());
+  print("outcome: {} after {} {}, final balance {} (booked by the strategy), duration {} on the {} clock\n",
+        record.is_null() ? "(not saved)" : text(record[7]), spins, spins == 1 ? "spin" : "spins",
+        record.is_null() ? "?" : json(record[6]), record.is_null() ? "?" : text(record[8]),
+        options.real_time ? "wall" : "virtual");
+  if (!s.reports().summary().reason.empty()) print("why it stopped: {}\n", s.reports().summary().reason);
   print_reports(s, record);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-  std::printf("played in %.3f s of real time%s\n", wall,
-              options.real_time ? "" : " (the table's windows and the pauses ran on the virtual clock)");
+  print("played in {:.3f} s of real time{}\n", wall,
+        options.real_time ? "" : " (the table's windows and the pauses ran on the virtual clock)");
   return 0;
 }
 

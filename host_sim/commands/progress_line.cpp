@@ -1,8 +1,10 @@
 #include "commands/progress_line.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <fmt/core.h>
 
+#include <algorithm>
+
+#include "print.h"
 #include "terminal.h"
 
 namespace orbisk_sim {
@@ -27,7 +29,7 @@ ProgressLine::~ProgressLine() {
   }
   wake_.notify_all();
   thread_.join();
-  std::fprintf(stderr, "\r%*s\r", static_cast<int>(drawn_width_), "");
+  print(stderr, "\r{:{}}\r", "", drawn_width_);
   std::fflush(stderr);
 }
 
@@ -44,18 +46,12 @@ void ProgressLine::start(const std::string& task, std::uint64_t total_runs) {
 void ProgressLine::draw_locked() {
   if (task_.empty()) return;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  char counts[96] = "";
-  if (total_ > 0)
-    std::snprintf(counts, sizeof counts, ": %llu of %llu runs",
-                  static_cast<unsigned long long>(done_.load(std::memory_order_relaxed)),
-                  static_cast<unsigned long long>(total_));
-  char elapsed[32];
-  std::snprintf(elapsed, sizeof elapsed, ", %.1f s", seconds);
-  std::string line = task_ + counts + elapsed;
+  std::string counts = total_ > 0 ? fmt::format(": {} of {} runs", done_.load(std::memory_order_relaxed), total_) : "";
+  std::string line = fmt::format("{}{}, {:.1f} s", task_, counts, seconds);
   if (line.size() > kMaxWidth) line = line.substr(0, kMaxWidth);
   // Pad over what the last drawing left, so no tail of a longer line stays.
   std::size_t width = std::max(line.size(), drawn_width_);
-  std::fprintf(stderr, "\r%-*s", static_cast<int>(width), line.c_str());
+  print(stderr, "\r{:<{}}", line, width);
   std::fflush(stderr);
   drawn_width_ = line.size();
 }

@@ -8,15 +8,17 @@
 // in a session of its own whose wheel starts from the same seed as the one
 // that samples the rows, so that the table shows the very percentages
 // behind the pick.
-#include <cstdio>
+#include <fmt/core.h>
+
 #include <memory>
 #include <random>
 
+#include "charts/sweep_chart.h"
 #include "commands/analysis.h"
 #include "orbisk/error.h"
+#include "print.h"
 #include "reports/run_files.h"
 #include "session.h"
-#include "charts/sweep_chart.h"
 
 namespace orbisk_sim {
 namespace {
@@ -88,8 +90,7 @@ Sweep run_sweep(const HostOptions& options, const Money& m, bool with_exact) {
     SweepRow row;
     row.candidate = json(candidates[i]);
     row.skipped = skip_reason(candidates[i], m);
-    std::string step = "base unit " + row.candidate + " (" + std::to_string(i + 1) + " of " +
-                       std::to_string(candidates.size()) + ")";
+    std::string step = fmt::format("base unit {} ({} of {})", row.candidate, i + 1, candidates.size());
     if (row.skipped.empty()) {
       progress.start(step + ", sampled", static_cast<std::uint64_t>(kRunsPerPercentage));
       RunCounter counter(s.host(), progress);
@@ -122,52 +123,45 @@ std::string mark_text(const Sweep& sweep, std::size_t i) {
   return marks.empty() ? "" : "  <- " + marks;
 }
 
-std::string formatted(const char* format, auto... values) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
 std::string exact_columns(const SweepRow& r) {
-  if (!r.exact) return formatted("  %-33s", r.exact_failure.c_str());
-  std::string profit = r.exact->expected_profit ? formatted("%.2f", *r.exact->expected_profit) : "-";
+  if (!r.exact) return fmt::format("  {:<33}", r.exact_failure);
+  std::string profit = r.exact->expected_profit ? fmt::format("{:.2f}", *r.exact->expected_profit) : "-";
   std::string at_loss_limit = r.exact->split ? percent_text(r.exact->split->loss_limit) : "-";
-  return formatted("  %8s %10s %13s", percent_text(r.exact->percentage).c_str(), profit.c_str(),
-                   at_loss_limit.c_str());
+  return fmt::format("  {:>8} {:>10} {:>13}", percent_text(r.exact->percentage), profit, at_loss_limit);
 }
 
 void print_row(const Sweep& sweep, std::size_t i, bool with_exact) {
   const SweepRow& r = sweep.rows[i];
   std::string line;
   if (!r.skipped.empty()) {
-    line = formatted("%-10s not played: %s (the library counts it as 0.00 %%)", r.candidate.c_str(), r.skipped.c_str());
+    line = fmt::format("{:<10} not played: {} (the library counts it as 0.00 %)", r.candidate, r.skipped);
   } else {
-    line = formatted("%-10s %8s  %-20s %7.2f", r.candidate.c_str(), percent_text(r.percentage).c_str(),
-                     interval_text(r.interval).c_str(), r.mean_spins);
+    line = fmt::format("{:<10} {:>8}  {:<20} {:7.2f}", r.candidate, percent_text(r.percentage),
+                       interval_text(r.interval), r.mean_spins);
     if (with_exact) line += exact_columns(r);
   }
   line += mark_text(sweep, i);
   line.erase(line.find_last_not_of(' ') + 1);
-  std::printf("%s\n", line.c_str());
+  print("{}\n", line);
 }
 
 void print_sweep(const Sweep& sweep, bool with_exact) {
-  std::printf("%-10s %8s  %-20s %7s", "base unit", "sampled", "95 % interval", "spins");
-  if (with_exact) std::printf("  %8s %10s %13s", "exact", "avg profit", "at loss limit");
-  std::printf("\n");
+  print("{:<10} {:>8}  {:<20} {:>7}", "base unit", "sampled", "95 % interval", "spins");
+  if (with_exact) print("  {:>8} {:>10} {:>13}", "exact", "avg profit", "at loss limit");
+  print("\n");
   for (std::size_t i = 0; i < sweep.rows.size(); ++i) print_row(sweep, i, with_exact);
-  for (const std::string& note : sweep.notes) std::printf("note: %s\n", note.c_str());
+  for (const std::string& note : sweep.notes) print("note: {}\n", note);
   if (!sweep.exact_complete && sweep.marks.truly_best)
-    std::printf("note: a base unit that was not worked out exactly may be better than the best worked out\n");
+    print("note: a base unit that was not worked out exactly may be better than the best worked out\n");
 }
 
 std::filesystem::path write_sweep_chart(const HostOptions& options, const Money& m, const Sweep& sweep,
                                         bool with_exact) {
-  std::string name = "sweep-" + json(m.balance) + "-" + json(m.goal) + "-" + json(m.max_loss) + ".svg";
+  std::string name = fmt::format("sweep-{}-{}-{}.svg", json(m.balance), json(m.goal), json(m.max_loss));
   std::filesystem::path chart = options.data_dir / "charts" / name;
   std::string subtitle =
-      "balance " + json(m.balance) + ", goal " + json(m.goal) + ", loss limit " + json(m.max_loss) +
-      "; 10,000 sampled runs per base unit" + (with_exact ? ", and exact figures for a fair wheel" : "");
+      fmt::format("balance {}, goal {}, loss limit {}; 10,000 sampled runs per base unit{}", json(m.balance),
+                  json(m.goal), json(m.max_loss), with_exact ? ", and exact figures for a fair wheel" : "");
   write_atomically(chart, sweep_chart_svg("Success percentage by base unit", subtitle, sweep.rows, sweep.marks,
                                           with_exact));
   return chart;
@@ -213,7 +207,7 @@ void add_sweep_command(CLI::App& app, HostOptions& options, Runner& runner) {
       if (!seeded.seed) seeded.seed = std::random_device{}();
       Sweep sweep = run_sweep(seeded, m, with_exact);
       print_sweep(sweep, with_exact);
-      std::printf("chart: %s\n", write_sweep_chart(seeded, m, sweep, with_exact).string().c_str());
+      print("chart: {}\n", write_sweep_chart(seeded, m, sweep, with_exact).string());
       return 0;
     };
   });

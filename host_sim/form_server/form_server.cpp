@@ -9,6 +9,9 @@
 #include <unistd.h>
 #endif
 
+#include <fmt/core.h>
+#include <httplib.h>
+
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -21,8 +24,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-
-#include <httplib.h>
 
 #include "form_server/form_guard.h"
 #include "markup.h"
@@ -152,18 +153,25 @@ void replace_file(const fs::path& target, const std::string& text) {
 std::string saved_page(const orbisk::Value& fields, const fs::path& settings_file, const std::string& next_command) {
   std::string rows;
   for (const auto& [name, value] : fields.items())
-    rows += "<tr><th scope=\"row\">" + xml_escaped(name) + "</th><td>" +
-            xml_escaped(value.get_ref<const std::string&>()) + "</td></tr>\n";
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Settings saved</title>"
-         "<link rel=\"stylesheet\" href=\"style.css\"></head>\n<body><div class=\"page\"><main class=\"content\">\n"
-         "<p id=\"saved\">Settings saved.</p>\n"
-         "<p id=\"saved_to\">" + std::to_string(fields.size()) + " fields went to <code>" +
-         xml_escaped(settings_file.string()) + "</code>:</p>\n"
-         "<table id=\"saved_fields\" class=\"panel\">\n<thead><tr><th scope=\"col\">Field</th>"
-         "<th scope=\"col\">Value</th></tr></thead>\n<tbody>\n" + rows + "</tbody>\n</table>\n"
-         "<p id=\"next_step\">To play these settings, run <code>" + xml_escaped(next_command) +
-         "</code>; the run reads the settings file and empties it.</p>\n"
-         "<p><a class=\"btn\" href=\"/\">Back to the settings</a></p>\n</main></div></body>\n</html>\n";
+    rows += fmt::format("<tr><th scope=\"row\">{}</th><td>{}</td></tr>\n", xml_escaped(name),
+                        xml_escaped(value.get_ref<const std::string&>()));
+  return fmt::format(R"(<!DOCTYPE html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Settings saved</title><link rel="stylesheet" href="style.css"></head>
+<body><div class="page"><main class="content">
+<p id="saved">Settings saved.</p>
+<p id="saved_to">{} fields went to <code>{}</code>:</p>
+<table id="saved_fields" class="panel">
+<thead><tr><th scope="col">Field</th><th scope="col">Value</th></tr></thead>
+<tbody>
+{}</tbody>
+</table>
+<p id="next_step">To play these settings, run <code>{}</code>; the run reads the settings file and empties it.</p>
+<p><a class="btn" href="/">Back to the settings</a></p>
+</main></div></body>
+</html>
+)",
+                     fields.size(), xml_escaped(settings_file.string()), rows, xml_escaped(next_command));
 }
 
 // A request refused by its head, before any of its body is read: a body
@@ -184,7 +192,7 @@ GuardedServer::Refusal head_refusal(const httplib::Request& req, std::size_t max
     return length ? GuardedServer::Refusal{400, "Both Transfer-Encoding and Content-Length"}
                   : GuardedServer::Refusal{411, "Length required (no Transfer-Encoding)"};
   if (!length && req.method == "POST") return {411, "Length required"};
-  if (length && *length > max_body) return {413, "Request body over " + std::to_string(max_body) + " bytes"};
+  if (length && *length > max_body) return {413, fmt::format("Request body over {} bytes", max_body)};
   return {};
 }
 
@@ -296,7 +304,7 @@ struct FormServer::Impl {
   GuardedServer::Refusal check_head(const httplib::Request& req) {
     GuardedServer::Refusal refusal = head_refusal(req, kMaxBodyBytes);
     if (refusal.status != 0)
-      say("refused " + req.method + " " + req.path + ": " + std::to_string(refusal.status) + " " + refusal.reason);
+      say(fmt::format("refused {} {}: {} {}", req.method, req.path, refusal.status, refusal.reason));
     return refusal;
   }
 
@@ -312,12 +320,12 @@ struct FormServer::Impl {
       say(std::string("could not save the settings: ") + e.what());
       return plain(res, 500, "Could not save the settings");
     }
-    say("saved " + std::to_string(fields->size()) + " fields to " + settings_file.string());
+    say(fmt::format("saved {} fields to {}", fields->size(), settings_file.string()));
     res.set_content(saved_page(*fields, settings_file, next_command), "text/html; charset=utf-8");
   }
 
   void refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
-    say("refused " + req.method + " " + req.path + ": " + std::to_string(status) + " " + why);
+    say(fmt::format("refused {} {}: {} {}", req.method, req.path, status, why));
     plain(res, status, why);
   }
 
@@ -348,8 +356,7 @@ void FormServer::bind(int port) {
   const int bound = port == 0 ? impl_->server.bind_to_any_port(kLoopback)
                               : (impl_->server.bind_to_port(kLoopback, port) ? port : -1);
   if (bound < 0)
-    throw std::runtime_error("cannot listen on " + std::string(kLoopback) + ":" + std::to_string(port) + ": " +
-                             why_port_unavailable(port));
+    throw std::runtime_error(fmt::format("cannot listen on {}:{}: {}", kLoopback, port, why_port_unavailable(port)));
   impl_->server.widen_backlog();
   impl_->port = bound;
 }

@@ -1,7 +1,8 @@
 #include "reports/run_files.h"
 
+#include <fmt/core.h>
+
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <random>
 
@@ -24,14 +25,12 @@ RunFiles::RunFiles(fs::path data_dir) : data_dir_(std::move(data_dir)) {
   std::tm tm = utc_now();
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "%06x", static_cast<unsigned>(std::random_device{}() & 0xffffff));
-  run_id_ = std::string(stamp) + "-" + tail;
+  run_id_ = fmt::format("{}-{:06x}", stamp, std::random_device{}() & 0xffffff);
 }
 
 fs::path RunFiles::numbered(const std::string& dir, const std::string& ext, int n) const {
   std::string name = run_id_;
-  if (n > 1) name.append("-").append(std::to_string(n));
+  if (n > 1) name += fmt::format("-{}", n);
   name.append(ext);
   return data_dir_ / dir / name;
 }

@@ -1,5 +1,7 @@
 #include "reports/stop_reason.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,8 +33,8 @@ NextStakes level_one(double base_unit, const Progression& p) {
 }
 
 std::string loss_floor_text(const RunEnd& r) {
-  return amount_text(r.initial_balance - *r.max_loss) + " (" + amount_text(r.initial_balance) +
-         " minus the loss limit of " + amount_text(*r.max_loss) + ")";
+  return fmt::format("{} ({} minus the loss limit of {})", amount_text(r.initial_balance - *r.max_loss),
+                     amount_text(r.initial_balance), amount_text(*r.max_loss));
 }
 
 // The loss limit test of the strategy, `balance - stake < floor`, when the
@@ -41,33 +43,33 @@ std::optional<std::string> loss_limit_reason(const RunEnd& r) {
   if (!r.max_loss || !r.next) return std::nullopt;
   double floor = r.initial_balance - *r.max_loss, left = r.final_balance - r.next->total;
   if (!(left < floor)) return std::nullopt;
-  return "the next stake (" + amount_text(r.next->total) + ") no longer fits above the loss limit: " +
-         amount_text(r.final_balance) + " - " + amount_text(r.next->total) + " = " + amount_text(left) +
-         " is below " + loss_floor_text(r);
+  const std::string stake = amount_text(r.next->total);
+  return fmt::format("the next stake ({}) no longer fits above the loss limit: {} - {} = {} is below {}", stake,
+                     amount_text(r.final_balance), stake, amount_text(left), loss_floor_text(r));
 }
 
 std::optional<std::string> table_limit_reason(const RunEnd& r) {
   if (!r.next) return std::nullopt;
   if (r.max_dozen && r.next->dozen > *r.max_dozen)
-    return "the next dozen stake (" + amount_text(r.next->dozen) + ") would exceed the table's dozen limit of " +
-           amount_text(*r.max_dozen);
+    return fmt::format("the next dozen stake ({}) would exceed the table's dozen limit of {}",
+                       amount_text(r.next->dozen), amount_text(*r.max_dozen));
   if (r.max_straight_up && r.next->number > *r.max_straight_up)
-    return "the next straight-up stake (" + amount_text(r.next->number) +
-           ") would exceed the table's straight-up limit of " + amount_text(*r.max_straight_up);
+    return fmt::format("the next straight-up stake ({}) would exceed the table's straight-up limit of {}",
+                       amount_text(r.next->number), amount_text(*r.max_straight_up));
   return std::nullopt;
 }
 
 std::string loss_limit_in_general(const RunEnd& r) {
   if (!r.max_loss) return "the next stake no longer fits above the loss limit";
-  return "the next stake no longer fits above the loss limit: " + amount_text(r.final_balance) +
-         " leaves only " + amount_text(r.final_balance - (r.initial_balance - *r.max_loss)) + " above " +
-         loss_floor_text(r);
+  return fmt::format("the next stake no longer fits above the loss limit: {} leaves only {} above {}",
+                     amount_text(r.final_balance), amount_text(r.final_balance - (r.initial_balance - *r.max_loss)),
+                     loss_floor_text(r));
 }
 
 std::string table_limit_in_general(const RunEnd& r) {
   std::string text = "a stake of the next spin would exceed the table's limits";
   if (r.max_straight_up && r.max_dozen)
-    text += " (straight-up " + amount_text(*r.max_straight_up) + ", dozen " + amount_text(*r.max_dozen) + ")";
+    text += fmt::format(" (straight-up {}, dozen {})", amount_text(*r.max_straight_up), amount_text(*r.max_dozen));
   return text;
 }
 
@@ -96,9 +98,9 @@ std::optional<NextStakes> next_stakes(const std::vector<SpinRecord>& spins, cons
 
 std::string stop_reason(const RunEnd& r) {
   if (r.outcome == "Won")
-    return "it reached the goal: the balance " + amount_text(r.final_balance) + " is at least " +
-           amount_text(r.initial_balance + r.goal) + " (" + amount_text(r.initial_balance) + " plus the goal of " +
-           amount_text(r.goal) + ")";
+    return fmt::format("it reached the goal: the balance {} is at least {} ({} plus the goal of {})",
+                       amount_text(r.final_balance), amount_text(r.initial_balance + r.goal),
+                       amount_text(r.initial_balance), amount_text(r.goal));
   if (r.outcome == "Lost") return loss_limit_reason(r).value_or(loss_limit_in_general(r));
   if (r.outcome == "Table Limit") return table_limit_reason(r).value_or(table_limit_in_general(r));
   if (r.outcome == "Tied") {
