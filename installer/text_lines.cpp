@@ -1,35 +1,11 @@
 #include "text_lines.h"
 
+#include <utf8.h>
+
 #include "orbisk/error.h"
 
 namespace drovik::installer {
 namespace {
-
-// The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
-std::size_t sequence_length(std::string_view s) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // no overlong forms
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (s.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  return length;
-}
 
 orbisk::Error not_utf8(const std::string& what, std::size_t offset) {
   return orbisk::Error::file("cannot decode " + what + " as UTF-8: invalid byte at offset " +
@@ -38,14 +14,12 @@ orbisk::Error not_utf8(const std::string& what, std::size_t offset) {
 
 }  // namespace
 
+// utfcpp refuses overlong forms, surrogates and code points above U+10FFFF
+// too, and points at the first byte of the sequence it refuses.
 std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) {
-  std::size_t offset = 0;
-  while (offset < bytes.size()) {
-    std::size_t length = sequence_length(bytes.substr(offset));
-    if (length == 0) return offset;
-    offset += length;
-  }
-  return std::nullopt;
+  auto bad = utf8::find_invalid(bytes.begin(), bytes.end());
+  if (bad == bytes.end()) return std::nullopt;
+  return static_cast<std::size_t>(bad - bytes.begin());
 }
 
 std::string to_lf(std::string_view text) {

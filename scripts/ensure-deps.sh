@@ -3,7 +3,7 @@
 # run (as any other user) and stops.
 
 DROVIK_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libcli11-dev libpcg-cpp-dev
-  libcpp-httplib-dev libfmt-dev)
+  libcpp-httplib-dev libfmt-dev libutfcpp-dev)
 DROVIK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev librapidxml-dev)
 
 # Prints the packages of the given list that are not installed.

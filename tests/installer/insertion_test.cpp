@@ -204,6 +204,10 @@ INSTANTIATE_TEST_SUITE_P(Sequences, Utf8Test,
                                            Utf8Case{"\xF4\x90\x80\x80", 0},                     // above U+10FFFF
                                            Utf8Case{"ok\xE2\x80", 2},                           // cut short
                                            Utf8Case{"\xE2\x28\xA1", 0},                         // bad continuation
+                                           Utf8Case{"\xC1\xBF", 0},                             // overlong, 2 bytes
+                                           Utf8Case{"\xF0\x8F\xBF\xBF", 0},                     // overlong, 4 bytes
+                                           Utf8Case{"\xF5\x80\x80\x80", 0},                     // no lead byte above F4
+                                           Utf8Case{"a\xF0\x9F\x8E", 1},                        // 4 bytes cut short
                                            Utf8Case{"\xFF", 0}),
                          [](const ::testing::TestParamInfo<Utf8Case>& param_info) {
                            const std::optional<std::size_t>& at = param_info.param.first_invalid;
