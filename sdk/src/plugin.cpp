@@ -104,6 +104,7 @@ Value HostLink::bundle_dir() {
   return reply.value();
 }
 
+// The version policy is stated once, in plugin_abi.h (Versions).
 void check_host_version(const orbisk_host* host) {
   if (!host) throw Error::host("the host passed no host table");
   if (host->sdk_version != ORBISK_SDK_VERSION)
@@ -129,8 +130,9 @@ void export_plugin(std::unique_ptr<PluginImpl> impl, orbisk_plugin* out) {
 
 void export_plugin(const orbisk_host* host, std::unique_ptr<PluginImpl> impl, orbisk_plugin* out) {
   export_plugin(std::move(impl), out);
-  bool knows_plugin_size = host->size >= offsetof(orbisk_host, plugin_size) + sizeof host->plugin_size;
-  if (knows_plugin_size && host->plugin_size >= offsetof(orbisk_plugin, describe) + sizeof out->describe)
+  // Members added after version 1, as far as the host's tables hold them.
+  const bool knows_plugin_size = ORBISK_TABLE_HOLDS(orbisk_host, host->size, plugin_size);
+  if (knows_plugin_size && ORBISK_TABLE_HOLDS(orbisk_plugin, host->plugin_size, describe))
     out->describe = &plugin_describe;
 }
 

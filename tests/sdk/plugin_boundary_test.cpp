@@ -138,6 +138,54 @@ TEST(PluginLoad, RefusesAnotherSdkVersion) {
   EXPECT_EQ(plugin.call, nullptr);
 }
 
+// The version policy of plugin_abi.h at its edges: the same version with a
+// table of at least version 1's size loads; one byte less, or another
+// version, is refused with both figures.
+TEST(PluginLoad, AcceptsTheSameVersionFromVersionOnesSizeOnly) {
+  RawLibrary lib(drovik_library());
+  ASSERT_TRUE(lib.opened()) << lib.why_not();
+  auto load = reinterpret_cast<orbisk_plugin_load_fn>(lib.symbol(ORBISK_PLUGIN_ENTRY));
+  ASSERT_NE(load, nullptr);
+  auto too_small = [](std::size_t size) {
+    return "the host's table is older than this plug-in needs (" + std::to_string(size) + " bytes, " +
+           std::to_string(ORBISK_HOST_SIZE_V1) + " expected)";
+  };
+  struct Case {
+    std::uint32_t version;
+    std::size_t size;
+    std::string refusal;  // empty: loads
+  };
+  const Case cases[] = {
+      {ORBISK_SDK_VERSION, ORBISK_HOST_SIZE_V1, ""},
+      {ORBISK_SDK_VERSION, sizeof(orbisk_host), ""},
+      {ORBISK_SDK_VERSION, ORBISK_HOST_SIZE_V1 - 1, too_small(ORBISK_HOST_SIZE_V1 - 1)},
+      {ORBISK_SDK_VERSION, 0, too_small(0)},
+      {ORBISK_SDK_VERSION - 1, sizeof(orbisk_host),
+       "SDK version mismatch: the host speaks version 0, this plug-in version 1"},
+      {ORBISK_SDK_VERSION + 1, ORBISK_HOST_SIZE_V1,
+       "SDK version mismatch: the host speaks version 2, this plug-in version 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("version " + std::to_string(c.version) + ", " + std::to_string(c.size) + " bytes");
+    orbisk_host host{};
+    host.sdk_version = c.version;
+    host.size = static_cast<std::uint32_t>(c.size);
+    host.modules = orbisk::kAllModules;
+    orbisk_plugin plugin{};
+    orbisk::detail::Reply reply;
+    const int status = load(&host, &plugin, reply.get());
+    if (c.refusal.empty()) {
+      ASSERT_EQ(status, ORBISK_OK) << reply.error_message();
+      plugin.unload(plugin.state);
+      continue;
+    }
+    EXPECT_EQ(status, ORBISK_FAILED);
+    EXPECT_EQ(reply.error_kind(), ORBISK_ERROR_HOST);
+    EXPECT_EQ(reply.error_message(), c.refusal);
+    EXPECT_EQ(plugin.call, nullptr);
+  }
+}
+
 // A host built before orbisk_host.plugin_size has a plug-in table of
 // version 1's size: the plug-in loads and writes nothing beyond it.
 TEST(PluginLoad, AHostOfVersionOneSizeGetsNoMemberItsTableLacks) {

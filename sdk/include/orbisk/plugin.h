@@ -133,7 +133,9 @@ class EntryTable : public PluginImpl {
   const std::vector<EntryPoint<Context>>& table_;
 };
 
-// Throws a host error unless the host speaks this SDK's version.
+// Throws a host error unless the host speaks this SDK's version and its
+// table holds every member of version 1: the plug-in's side of the version
+// policy (plugin_abi.h, Versions). Every plug-in's load calls it first.
 void check_host_version(const orbisk_host* host);
 
 // Throws a host error naming `module` unless the host offers it.
@@ -144,7 +146,8 @@ void require_module(const orbisk_host* host, std::uint32_t bit, const char* modu
 void export_plugin(std::unique_ptr<PluginImpl> impl, orbisk_plugin* out);
 
 // The same, and the members added since, as far as `host` says its table
-// holds them (orbisk_host.plugin_size). REQUIRES: check_host_version(host).
+// holds them (orbisk_host.plugin_size; plugin_abi.h, Versions).
+// REQUIRES: check_host_version(host).
 void export_plugin(const orbisk_host* host, std::unique_ptr<PluginImpl> impl, orbisk_plugin* out);
 
 // Runs a plug-in's load steps, turning a failure into an error reply.

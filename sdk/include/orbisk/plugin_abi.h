@@ -11,10 +11,21 @@
  * ORBISK_FAILED; after ORBISK_FAILED the reply holds an error kind (the codes
  * of orbisk::ErrorKind) and a message. No exception ever crosses.
  *
- * Both tables only ever grow at their end. A plug-in checks the host's
- * `size` before it uses a member of orbisk_host added after version 1, and
- * writes a member of orbisk_plugin added after version 1 only when the
- * host's `plugin_size` covers it.
+ * Versions. This is the one statement of the policy; the code that applies
+ * it says so.
+ *  - ORBISK_SDK_VERSION changes only when a member of either table changes
+ *    its meaning, its type or its place, or is taken away. A host and a
+ *    plug-in work together only when they speak the same version: the
+ *    plug-in refuses any other at its load (check_host_version, plugin.h),
+ *    so a host need not check a loaded plug-in's own sdk_version.
+ *  - Within a version both tables only grow at their end. A plug-in needs
+ *    the members of version 1 and refuses a host table smaller than
+ *    ORBISK_HOST_SIZE_V1 at its load. It uses a member of orbisk_host added
+ *    after version 1 only when the host's `size` holds it, and writes a
+ *    member of orbisk_plugin added after version 1 only when the host's
+ *    `plugin_size` holds it (ORBISK_TABLE_HOLDS for both).
+ *  - Refusals are host errors that give both versions, or both sizes:
+ *    "SDK version mismatch: the host speaks version 2, this plug-in version 1".
  */
 #ifndef ORBISK_PLUGIN_ABI_H_
 #define ORBISK_PLUGIN_ABI_H_
@@ -106,7 +117,8 @@ typedef struct orbisk_host {
   /* The bundle folder the host runs from, as a JSON text, or null. */
   int (*bundle_dir)(void* state, orbisk_reply* reply);
 
-  /* Members below were added after version 1 (check `size`). */
+  /* Members below were added after version 1: use one only when `size`
+   * holds it (see Versions above). */
 
   /* sizeof(orbisk_plugin) as the host knows it: a plug-in writes no
    * member of orbisk_plugin that lies beyond it. */
@@ -115,6 +127,11 @@ typedef struct orbisk_host {
 
 /* The size of the host table of version 1, before any member was added. */
 #define ORBISK_HOST_SIZE_V1 offsetof(orbisk_host, plugin_size)
+
+/* Whether a table of struct `type` that is `size` bytes long, as its writer
+ * knows it, holds the whole of `member`. */
+#define ORBISK_TABLE_HOLDS(type, size, member) \
+  ((size) >= offsetof(type, member) + sizeof(((type*)0)->member))
 
 /* What a plug-in hands back. */
 typedef struct orbisk_plugin {
@@ -131,8 +148,8 @@ typedef struct orbisk_plugin {
 
   /* Members below were added after version 1. The host zeroes the table
    * before the load, and a plug-in fills one in only when it knows it and
-   * it lies within the host's orbisk_host.plugin_size; a null member means
-   * "not offered". */
+   * the host's orbisk_host.plugin_size holds it (see Versions above); a
+   * null member means "not offered". */
 
   /* The entry points with their parameters, in the table's order, as a
    * JSON list of objects: {"name": "bet_amount_per_level", "params":
@@ -141,8 +158,9 @@ typedef struct orbisk_plugin {
   int (*describe)(void* state, orbisk_reply* reply);
 } orbisk_plugin;
 
-/* The one symbol every plug-in exports. It checks host->sdk_version first
- * and refuses a mismatch; on ORBISK_OK *plugin is filled in. */
+/* The one symbol every plug-in exports. It checks host->sdk_version and
+ * host->size first and refuses what the Versions above do not allow; on
+ * ORBISK_OK *plugin is filled in. */
 #define ORBISK_PLUGIN_ENTRY "orbisk_plugin_load"
 typedef int (*orbisk_plugin_load_fn)(const orbisk_host* host, orbisk_plugin* plugin,
                                      orbisk_reply* error);
