@@ -6,6 +6,7 @@
 
 #include "charts/chart_svg.h"
 #include "orbisk/check.h"
+#include "orbisk/entry_points.h"
 #include "orbisk/error.h"
 #include "reports/run_files.h"
 
@@ -37,6 +38,13 @@ std::vector<double> numbers(const Value& list, const std::string& what) {
     out.push_back(orbisk::check_number(v, "update_graph: entry " + std::to_string(out.size()) + " of " + what,
                                        orbisk::kHostRules));
   return out;
+}
+
+// The values of a call of the graph window's operation `op`, bound as the
+// host's other operations are: by position, a host error for another count.
+orbisk::Args bound(const char* op, const std::vector<const char*>& params, const Value& args) {
+  return orbisk::bind_arguments({op, params, orbisk::Binding::kPositionOnly, orbisk::Callee::kHostOperation}, args,
+                                Value());
 }
 
 struct Scale {
@@ -209,18 +217,16 @@ std::string render_svg(const GraphData& g) {
 GraphWindow::GraphWindow(const Value& args, GraphOutcome& outcome, LiveView* view, std::optional<GraphRun> run)
     : outcome_(outcome), view_(view) {
   data_.run = std::move(run);
-  if (!args.is_array() || args.size() != 4)
-    throw orbisk::Error::host("LiveGraph takes 4 values (title, series, icon, initial_balance), not " +
-                              std::to_string(args.is_array() ? args.size() : 1));
-  data_.initial_balance = orbisk::check_number(args[3], "LiveGraph: the initial balance", orbisk::kHostRules);
-  data_.title = text_of(args[0]);
-  data_.series = text_of(args[1]);
+  static const std::vector<const char*> kValues = {"title", "series", "icon", "initial_balance"};
+  const orbisk::Args a = bound("LiveGraph", kValues, args);
+  data_.initial_balance = orbisk::check_number(a[3], "LiveGraph: the initial balance", orbisk::kHostRules);
+  data_.title = text_of(a[0]);
+  data_.series = text_of(a[1]);
 }
 
 void GraphWindow::update(const Value& args) {
-  if (args.size() != 4)
-    throw orbisk::Error::host("update_graph takes 4 values (series, spins, balances, stake), not " +
-                              std::to_string(args.size()));
+  static const std::vector<const char*> kValues = {"series", "spins", "balances", "stake"};
+  bound("update_graph", kValues, args);
   std::vector<double> spins = numbers(args[1], "the spins"), balances = numbers(args[2], "the balances");
   if (spins.size() != balances.size())
     throw orbisk::Error::host("update_graph: " + std::to_string(spins.size()) + " spins but " +
