@@ -143,8 +143,8 @@ void load(const orbisk_host* host, orbisk_plugin* out) {
   orbisk::check_host_version(host);
   orbisk::HostLink link(host);
   std::optional<std::filesystem::path> bundle_dir;
-  if (std::optional<std::string> bundle = orbisk::opt_text(link.bundle_dir(), "the host's bundle folder"))
-    bundle_dir = *bundle;
+  // A host that names no bundle folder as a text leaves the installer's own.
+  if (Value bundle = link.bundle_dir(); bundle.is_string()) bundle_dir = bundle.get<std::string>();
   auto context = std::make_unique<Context>();
   context->base = base_path(bundle_dir, own_file());
   DiskTextFiles files;
