@@ -56,22 +56,7 @@ TEST_F(PlacementTest, AfterALostFirstSpinRepeatsAddsTheNewPairAndDoubles) {
   settle_spin(host_, s, 20);
   host_.calls.clear();
   place_layout(host_, s);
-  EXPECT_EQ(host_.trace_lines(), (Lines{
-      R"({"op":"click_at","args":[960.0,540.0]})",
-      R"({"op":"sleep","args":[0.01]})",
-      R"({"op":"click_at","args":[960.0,540.0]})",
-      R"({"op":"click_at_repeat","args":["Demo","Table 1",100,"v2"]})",
-      R"({"op":"sleep","args":[0.1]})",
-      R"({"op":"find_best_combination","args":["Demo","Table 1","USD",1.0,"v2"],"result":[[1.0,1]]})",
-      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",1.0,88,100,"v2"]})",
-      R"({"op":"click_on_number","args":["Demo","Table 1",2]})",
-      R"({"op":"sleep","args":[0.1]})",
-      R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",1.0,88,100,"v2"]})",
-      R"({"op":"click_on_number","args":["Demo","Table 1",34]})",
-      R"({"op":"sleep","args":[0.1]})",
-      R"({"op":"sleep","args":[0.1]})",
-      R"({"op":"click_at_double","args":["Demo","Table 1",100,"v2"]})",
-  }));
+  EXPECT_EQ(host_.trace_lines(), test::kex_repeat_layout("1.0", 88, 2, 34));
 }
 
 TEST_F(PlacementTest, StakeUsRepeatPausesAreLonger) {

@@ -85,6 +85,32 @@ inline TraceLines kex_first_pass(const orbisk::Value& version) {
   });
 }
 
+// A layout after a lost spin, as the strategy's suites record it: repeat
+// the last bets, add the numbers `first` and `second` with one chip of
+// `chip` each (written as the host records it, "1.0"), then double.
+inline TraceLines kex_repeat_layout(const std::string& chip, int balance, int first, int second) {
+  const std::string select = R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",)" + chip + "," +
+                             std::to_string(balance) + R"(,100,"v2"]})";
+  auto number = [](int n) { return R"({"op":"click_on_number","args":["Demo","Table 1",)" + std::to_string(n) + "]}"; };
+  return {
+      R"({"op":"click_at","args":[960.0,540.0]})",
+      R"({"op":"sleep","args":[0.01]})",
+      R"({"op":"click_at","args":[960.0,540.0]})",
+      R"({"op":"click_at_repeat","args":["Demo","Table 1",100,"v2"]})",
+      R"({"op":"sleep","args":[0.1]})",
+      R"({"op":"find_best_combination","args":["Demo","Table 1","USD",)" + chip + R"(,"v2"],"result":[[)" + chip +
+          R"(,1]]})",
+      select,
+      number(first),
+      R"({"op":"sleep","args":[0.1]})",
+      select,
+      number(second),
+      R"({"op":"sleep","args":[0.1]})",
+      R"({"op":"sleep","args":[0.1]})",
+      R"({"op":"click_at_double","args":["Demo","Table 1",100,"v2"]})",
+  };
+}
+
 }  // namespace drovik::test
 
 #endif  // DROVIK_TESTS_SUPPORT_KEX_TRACE_H_
