@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "orbisk/check.h"
 #include "orbisk/error.h"
 
 namespace drovik {
@@ -19,9 +20,8 @@ constexpr double kRepeatPause = 0.1, kStakeUsRepeatPause = 0.3;
 bool is_stake_us(const SpinState& s) { return s.casino == Value("Stake_us"); }
 
 orbisk::Error bad_chip_map(const Value& map) {
-  return orbisk::Error::type(
-      "find_best_combination must give a chip map (a list of [chip value, count] pairs), not " +
-      orbisk::describe(map));
+  return orbisk::wrong_kind("the answer of find_best_combination", "a chip map (a list of [chip value, count] pairs)",
+                            map);
 }
 
 // A chip value written as a map key: "5" is the whole number 5, "0.5" the real.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "arithmetic/stakes.h"
+#include "orbisk/check.h"
 #include "orbisk/error.h"
 #include "settings/settings.h"
 
@@ -30,9 +31,7 @@ Value resolved_settings(RandomSource& host, const Value& number, const EmptyRead
 
 void read_screen(Platform& host, SpinState& s) {
   Value size = host.screen_size();
-  if (!size.is_array() || size.size() != 2)
-    throw orbisk::Error::type("the screen size must be a pair [width, height], not " +
-                              orbisk::describe(size));
+  if (!size.is_array() || size.size() != 2) throw orbisk::wrong_kind("the screen size", "a pair [width, height]", size);
   s.screen_width = Number::from_value(size[0], "the screen width");
   s.screen_height = Number::from_value(size[1], "the screen height");
 }
@@ -70,12 +69,9 @@ void take_settings(const Value& settings, SpinState& s) {
   // Ready settings are read from here on: what cannot be indexed fails now,
   // after the limits and the screen were asked for.
   if (!settings.is_array())
-    throw orbisk::Error::type("number must be 0 or the resolved settings (a list of four entries), not " +
-                              orbisk::describe(settings));
+    throw orbisk::wrong_kind("number", "0 or the resolved settings (a list of four entries)", settings);
   const Value& numbers = entry(settings, 3, "the resolved settings", "winning_numbers");
-  if (!numbers.is_array())
-    throw orbisk::Error::type("winning_numbers must be a list, not " + orbisk::describe(numbers));
-  s.winning_numbers = numbers;
+  s.winning_numbers = orbisk::check_list(numbers, "winning_numbers");
   s.straight_up_numbers = Value::array({entry(numbers, 0, "winning_numbers", "first number"),
                                         entry(numbers, 1, "winning_numbers", "second number")});
   s.first_dozen_bet = settings[1];

@@ -361,19 +361,19 @@ TEST_F(LiveRunTest, ReadySettingsMustBeAListOfFourWithTwoNumbers) {
   };
   const std::string not_a_list = "number must be 0 or the resolved settings (a list of four entries), not ";
   const Case cases[] = {
-      {"settings", ErrorKind::kType, not_a_list + "\"settings\""},
-      {5, ErrorKind::kType, not_a_list + "5"},
-      {2.5, ErrorKind::kType, not_a_list + "2.5"},
+      {"settings", ErrorKind::kType, not_a_list + "string \"settings\""},
+      {5, ErrorKind::kType, not_a_list + "number 5"},
+      {2.5, ErrorKind::kType, not_a_list + "number 2.5"},
       {Value(), ErrorKind::kType, not_a_list + "null"},
-      {true, ErrorKind::kType, not_a_list + "true"},
+      {true, ErrorKind::kType, not_a_list + "boolean true"},
       {Value::object({{"style", "Drovik KEX Style"}}), ErrorKind::kType,
-       not_a_list + "{\"style\":\"Drovik KEX Style\"}"},
+       not_a_list + "object {\"style\":\"Drovik KEX Style\"}"},
       {Value::array({"Drovik KEX Style", 1, 3}), ErrorKind::kIndex,
        "list index out of range: entry 4 (winning_numbers) of the resolved settings was asked for; the list's "
        "length is 3"},
       {Value::array({"Drovik Custom", 1, 2, Value::array({5})}), ErrorKind::kIndex,
        "list index out of range: entry 2 (second number) of winning_numbers was asked for; the list's length is 1"},
-      {Value::array({"Drovik Custom", 1, 2, 5}), ErrorKind::kType, "winning_numbers must be a list, not 5"},
+      {Value::array({"Drovik Custom", 1, 2, 5}), ErrorKind::kType, "winning_numbers must be a list, not number 5"},
   };
   for (const Case& c : cases) {
     test::FakeHost host;

@@ -286,8 +286,8 @@ TEST(ChipCountsTest, AnythingElseIsTypeError) {
                            Value::array({Value::array({5, 1, 1})}), Value({{"five", 1}})}) {
     EXPECT_THAT([&] { chip_counts(bad); },
                 RaisesError(orbisk::ErrorKind::kType,
-                            "find_best_combination must give a chip map (a list of [chip value, count] pairs), not " +
-                                orbisk::describe(bad)))
+                            "the answer of find_best_combination must be a chip map (a list of [chip value, count] "
+                            "pairs), not " + orbisk::kind_and_text(bad)))
         << orbisk::describe(bad);
   }
 }

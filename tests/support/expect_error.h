@@ -16,6 +16,7 @@
 #include <exception>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "orbisk/error.h"
@@ -34,27 +35,27 @@ class RaisesErrorMatcher {
   RaisesErrorMatcher(orbisk::ErrorKind kind, testing::Matcher<const std::string&> message)
       : kind_(kind), message_(std::move(message)) {}
 
+  // gmock asks a matcher twice when a check fails: once for the verdict
+  // and once more for the explanation. The callable runs only the first
+  // time; a mismatch keeps what it did for the explanation that follows, so
+  // that a failing check does not play the code under test twice.
   template <typename Fn>
   bool MatchAndExplain(const Fn& fn, testing::MatchResultListener* listener) const {
-    try {
-      fn();
-    } catch (const orbisk::Error& e) {
-      *listener << "raises " << testing::PrintToString(e.to_string());
-      const std::string message = e.what();
-      testing::StringMatchResultListener why;
-      const bool message_matches = message_.MatchAndExplain(message, &why);
-      if (e.kind() != kind_) *listener << ", not a " << orbisk::kind_name(kind_);
-      if (!message_matches && !why.str().empty()) *listener << ", whose message " << why.str();
-      return e.kind() == kind_ && message_matches;
-    } catch (const std::exception& e) {
-      *listener << "raises an exception that is no orbisk::Error: " << testing::PrintToString(std::string(e.what()));
-      return false;
-    } catch (...) {
-      *listener << "raises something that is no std::exception";
-      return false;
+    const void* key = nullptr;  // a plain function has no state to play twice
+    if constexpr (!std::is_function_v<Fn>) key = &fn;
+    Outcome outcome;
+    if (listener->IsInterested() && key && cached_for_ == key) {
+      outcome = std::move(cached_);
+      cached_for_ = nullptr;
+    } else {
+      outcome = run(fn);
     }
-    *listener << "raises nothing";
-    return false;
+    const bool matches = explain(outcome, listener);
+    if (!matches && !listener->IsInterested() && key) {
+      cached_ = outcome;
+      cached_for_ = key;
+    }
+    return matches;
   }
 
   void DescribeTo(std::ostream* os) const {
@@ -68,8 +69,59 @@ class RaisesErrorMatcher {
   }
 
  private:
+  // What running the callable did.
+  struct Outcome {
+    enum { kNothing, kError, kOtherException, kUnknown } raised = kNothing;
+    orbisk::ErrorKind kind{};
+    std::string text;  // the error's message, or the other exception's what()
+    std::string whole;  // the error as "KIND: MESSAGE"
+  };
+
+  template <typename Fn>
+  static Outcome run(const Fn& fn) {
+    Outcome o;
+    try {
+      fn();
+    } catch (const orbisk::Error& e) {
+      o.raised = Outcome::kError;
+      o.kind = e.kind();
+      o.text = e.what();
+      o.whole = e.to_string();
+    } catch (const std::exception& e) {
+      o.raised = Outcome::kOtherException;
+      o.text = e.what();
+    } catch (...) {
+      o.raised = Outcome::kUnknown;
+    }
+    return o;
+  }
+
+  bool explain(const Outcome& o, testing::MatchResultListener* listener) const {
+    switch (o.raised) {
+      case Outcome::kNothing:
+        *listener << "raises nothing";
+        return false;
+      case Outcome::kOtherException:
+        *listener << "raises an exception that is no orbisk::Error: " << testing::PrintToString(o.text);
+        return false;
+      case Outcome::kUnknown:
+        *listener << "raises something that is no std::exception";
+        return false;
+      case Outcome::kError:
+        break;
+    }
+    *listener << "raises " << testing::PrintToString(o.whole);
+    testing::StringMatchResultListener why;
+    const bool message_matches = message_.MatchAndExplain(o.text, &why);
+    if (o.kind != kind_) *listener << ", not a " << orbisk::kind_name(kind_);
+    if (!message_matches && !why.str().empty()) *listener << ", whose message " << why.str();
+    return o.kind == kind_ && message_matches;
+  }
+
   orbisk::ErrorKind kind_;
   testing::Matcher<const std::string&> message_;
+  mutable Outcome cached_;
+  mutable const void* cached_for_ = nullptr;
 };
 
 // Matches a callable that raises an orbisk::Error of `kind` whose message
