@@ -1,7 +1,8 @@
 #include "stats.h"
 
+#include <fmt/core.h>
+
 #include <cmath>
-#include <cstdio>
 
 namespace orbisk_sim {
 
@@ -15,9 +16,7 @@ Interval wilson_95(double successes, double trials) {
 }
 
 std::string percent_text(double percent) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f %%", percent);
-  return buf;
+  return fmt::format("{:.2f} %", percent);
 }
 
 }  // namespace orbisk_sim

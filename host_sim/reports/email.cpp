@@ -1,7 +1,8 @@
 #include "reports/email.h"
 
+#include <fmt/core.h>
+
 #include <cctype>
-#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -42,8 +43,7 @@ void refuse_control_bytes(const Value& v, const std::string& what) {
   if (!v.is_string()) return;
   for (unsigned char c : v.get<std::string>())
     if (is_control(c)) {
-      char code[8];
-      std::snprintf(code, sizeof code, "0x%02x", c);
+      const std::string code = fmt::format("0x{:02x}", c);
       throw orbisk::Error::host("send_email: the " + what + " " + orbisk::describe(v) + " holds the control byte " +
                                 code + "; refused, a summary holds no control bytes");
     }
@@ -291,10 +291,8 @@ std::string rfc5322_date_now() {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm tm = utc_now();
-  char text[48];
-  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", kDays[tm.tm_wday], tm.tm_mday,
-                kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return text;
+  return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} +0000", kDays[tm.tm_wday], tm.tm_mday, kMonths[tm.tm_mon],
+                     tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 }  // namespace orbisk_sim

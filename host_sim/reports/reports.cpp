@@ -1,7 +1,8 @@
 #include "reports/reports.h"
 
+#include <fmt/core.h>
+
 #include <cmath>
-#include <cstdio>
 
 #include "orbisk/check.h"
 #include "orbisk/entry_points.h"
@@ -43,9 +44,7 @@ std::string format_duration(const Value& seconds) {
   long long s = seconds.is_number_float() ? static_cast<long long>(std::trunc(real)) : seconds.get<long long>();
   const char* sign = s < 0 ? "-" : "";
   unsigned long long a = s < 0 ? 0ULL - static_cast<unsigned long long>(s) : static_cast<unsigned long long>(s);
-  char text[64];
-  std::snprintf(text, sizeof text, "%s%llu:%02llu:%02llu", sign, a / 3600, a / 60 % 60, a % 60);
-  return text;
+  return fmt::format("{}{}:{:02}:{:02}", sign, a / 3600, a / 60 % 60, a % 60);
 }
 
 Reports::Reports(const std::filesystem::path& data_dir, LiveView* view) : files_(data_dir), view_(view) {}

@@ -1,8 +1,9 @@
 #include "table/chips.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "orbisk/error.h"
 
@@ -57,16 +58,10 @@ orbisk::Value money_value(Cents cents) {
 
 std::string money_text(Cents cents) {
   Cents whole = (cents < 0 ? -cents : cents) / 100, part = (cents < 0 ? -cents : cents) % 100;
-  char text[48];
-  if (part == 0)
-    std::snprintf(text, sizeof text, "%s%lld", cents < 0 ? "-" : "", static_cast<long long>(whole));
-  else if (part % 10 == 0)
-    std::snprintf(text, sizeof text, "%s%lld.%lld", cents < 0 ? "-" : "", static_cast<long long>(whole),
-                  static_cast<long long>(part / 10));
-  else
-    std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "", static_cast<long long>(whole),
-                  static_cast<long long>(part));
-  return text;
+  const char* sign = cents < 0 ? "-" : "";
+  if (part == 0) return fmt::format("{}{}", sign, whole);
+  if (part % 10 == 0) return fmt::format("{}{}.{}", sign, whole, part / 10);
+  return fmt::format("{}{}.{:02}", sign, whole, part);
 }
 
 std::vector<ChipCount> split_into_chips(Cents cents) {
