@@ -41,19 +41,9 @@ std::int64_t check_whole(const Value& v, std::string_view what, const CheckRules
   throw wrong_kind(what, "a whole number", v, rules);
 }
 
-bool check_bool(const Value& v, std::string_view what, const CheckRules& rules) {
-  if (!v.is_boolean()) throw wrong_kind(what, "true or false", v, rules);
-  return v.get<bool>();
-}
-
 const Value& check_list(const Value& v, std::string_view what, const CheckRules& rules) {
   if (!v.is_array()) throw wrong_kind(what, "a list", v, rules);
   return v;
-}
-
-std::optional<std::string> opt_text(const Value& v, std::string_view what, const CheckRules& rules) {
-  if (v.is_null()) return std::nullopt;
-  return check_text(v, what, rules);
 }
 
 }  // namespace orbisk

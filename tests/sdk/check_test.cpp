@@ -41,11 +41,8 @@ TEST(Check, RefusalsHaveOneFormForEveryKind) {
       {[&] { orbisk::check_whole(big, "level"); }, ErrorKind::kInvalidValue, "level 18446744073709551615 is too large"},
       {[&] { orbisk::check_whole(big, "dozen", kHostRules); }, ErrorKind::kHost,
        "dozen 18446744073709551615 is too large"},
-      {[] { orbisk::check_bool(1, "quiet"); }, ErrorKind::kType, "quiet must be true or false, not number 1"},
       {[] { orbisk::check_list("0.1,1", "the answer of get_base_units"); }, ErrorKind::kType,
        "the answer of get_base_units must be a list, not string \"0.1,1\""},
-      {[] { orbisk::opt_text(Value::array({1}), "the bundle folder"); }, ErrorKind::kType,
-       "the bundle folder must be a text, not array [1]"},
       {[] { throw orbisk::wrong_kind("drovik_number_3", "a text, a number or true/false", Value::array({1})); },
        ErrorKind::kType, "drovik_number_3 must be a text, a number or true/false, not array [1]"},
   };
@@ -63,9 +60,6 @@ TEST(Check, TakesWhatItAsksFor) {
   EXPECT_EQ(orbisk::check_number(0.5, "goal"), 0.5);
   EXPECT_EQ(orbisk::check_whole(3, "level"), 3);
   EXPECT_EQ(orbisk::check_whole(Value(std::uint64_t{INT64_MAX}), "level"), INT64_MAX);
-  EXPECT_FALSE(orbisk::check_bool(false, "quiet"));
-  EXPECT_EQ(orbisk::opt_text(Value(), "bundle"), std::nullopt);
-  EXPECT_EQ(orbisk::opt_text("/opt/orbisk", "bundle"), "/opt/orbisk");
 }
 
 // A plug-in counts true and false as 1 and 0, as the host application's

@@ -1,5 +1,5 @@
 // Typed accessors for the values of a call, in the manner of Lua's
-// luaL_check* and luaL_opt*.
+// luaL_check* and lua_to*.
 //
 // Each check_ accessor returns the value as the type asked for, or throws an
 // error of one form for every kind:
@@ -64,14 +64,8 @@ double check_number(const Value& v, std::string_view what, const CheckRules& rul
 // is refused as out of range: "WHAT 18446744073709551615 is too large".
 std::int64_t check_whole(const Value& v, std::string_view what, const CheckRules& rules = kPluginRules);
 
-// true or false.
-bool check_bool(const Value& v, std::string_view what, const CheckRules& rules = kPluginRules);
-
 // A list. Returns `v`.
 const Value& check_list(const Value& v, std::string_view what, const CheckRules& rules = kPluginRules);
-
-// The optional form of check_text: nothing for null (no value).
-std::optional<std::string> opt_text(const Value& v, std::string_view what, const CheckRules& rules = kPluginRules);
 
 }  // namespace orbisk
 
