@@ -1,8 +1,15 @@
-// The first stakes of a run, checked before the run starts.
+// The first stakes of a run, and their check before the run starts.
 #ifndef DROVIK_ARITHMETIC_STAKES_H_
 #define DROVIK_ARITHMETIC_STAKES_H_
 
+#include "arithmetic/number.h"
+
 namespace drovik {
+
+// The level-1 stakes of a live run on `base_unit` (play_rules.h), rounded
+// to cents, of the number kind of the base unit.
+Number level_one_dozen_stake(Number base_unit);
+Number level_one_straight_up_stake(Number base_unit);
 
 // Fails with an invalid-value error when the first dozen stake of a run on
 // `base_unit`, 5 * base_unit rounded to cents, is not above 0.00: every

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "arithmetic/dozens.h"
+#include "arithmetic/play_rules.h"
 #include "orbisk/check.h"
 #include "orbisk/error.h"
 #include "settings/settings_file.h"
-#include "simulation/rules.h"
 
 namespace drovik {
 namespace {

@@ -1,5 +1,6 @@
 // The rules of a simulated run, each written once: one named constant per
-// rule, and play_spin(), the spin in plain doubles that every other form of
+// rule (those it shares with the live run in arithmetic/play_rules.h), and
+// play_spin(), the spin in plain doubles that every other form of
 // the rules (the levels of spin_step.h, the cents tables of cents_run.h) is
 // made from.
 #ifndef DROVIK_SIMULATION_RULES_H_
@@ -9,14 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "arithmetic/play_rules.h"
 #include "arithmetic/rounding.h"
 
 namespace drovik {
-
-// The straight-up numbers of the KEX style, in the order in which a run
-// takes them: the simulator's and the live run's style "Drovik KEX Style".
-inline constexpr std::array<int, 24> kKexNumbers = {0,  1,  2,  34, 3,  35, 36, 26, 32, 12, 28, 4,
-                                                    7,  25, 29, 6,  9,  27, 31, 11, 33, 30, 5,  8};
 
 // The two dozens a run bets on: the first (1-12) and the third (25-36).
 inline constexpr int kDozensBet = 2;
@@ -47,14 +44,11 @@ inline constexpr bool covers(std::int64_t losses, std::int64_t outcome) {
 inline constexpr std::int64_t kZeroResetsUpToLosses = 10;
 inline constexpr bool zero_resets(std::int64_t losses) { return losses <= kZeroResetsUpToLosses; }
 
-// The stakes after a reset: kDozenStakeUnits base units on each dozen, one
-// on each covered number, each rounded to cents.
-inline constexpr int kDozenStakeUnits = 5;
+// The stakes after a reset: the level-1 stakes of play_rules.h.
 inline double first_dozen_stake(double base_unit) { return round_cents(kDozenStakeUnits * base_unit); }
-inline double first_straight_up_stake(double base_unit) { return round_cents(base_unit); }
+inline double first_straight_up_stake(double base_unit) { return round_cents(kStraightUpStakeUnits * base_unit); }
 
 // A miss multiplies both stakes by kMissStakeFactor, rounded to cents.
-inline constexpr int kMissStakeFactor = 2;
 inline double stake_after_miss(double stake) { return round_cents(kMissStakeFactor * stake); }
 
 // The total stake counts 2 x (losses + 1) straight-up stakes, also beyond
@@ -71,22 +65,15 @@ inline double stake_amount(double dozen, double straight_up, std::int64_t losses
   return round_cents(kDozensBet * dozen + static_cast<double>(straight_up_stakes(losses)) * straight_up);
 }
 
-// Payouts: a hit returns kStraightUpPays straight-up stakes, a dozen
-// kDozenPays dozen stakes.
-inline constexpr int kStraightUpPays = 36;
-inline constexpr int kDozenPays = 3;
 // The return of a hit on `outcome`: the number, and its dozen when it lies in one.
 inline double hit_return(std::int64_t outcome, const Stakes& st) {
   return in_bet_dozens(outcome) ? kStraightUpPays * st.straight_up + kDozenPays * st.dozen
                                 : kStraightUpPays * st.straight_up;
 }
 
-// The loop conditions. The least balance with which a spin of `amount` is
-// played, and the balance that reaches the goal: both from the initial
-// balance, never from the reference.
-inline double least_balance_that_plays(double initial_balance, double max_loss, double amount) {
-  return initial_balance - max_loss + amount;
-}
+// The loop conditions: least_balance_that_plays (play_rules.h) and the
+// balance that reaches the goal, both from the initial balance, never from
+// the reference.
 inline double goal_balance(double initial_balance, double goal) { return initial_balance + goal; }
 inline bool within_table_limits(const Stakes& st, double max_straight_up, double max_dozen) {
   return st.straight_up <= max_straight_up && st.dozen <= max_dozen;

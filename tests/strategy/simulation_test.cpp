@@ -475,6 +475,36 @@ TEST(Step, ZeroBelowTheReferenceFromElevenLossesChangesNoStake) {
   EXPECT_EQ(reference_of(s), 1e6);
 }
 
+// The boundary of the zero reset: a 0 that leaves the balance below the
+// reference resets after exactly 10 losses in a row, and no longer after 11.
+TEST(Step, ZeroResetBoundaryAtTenAndElevenLosses) {
+  struct Case {
+    int losses;
+    bool resets;
+  };
+  for (const Case& c : {Case{10, true}, Case{11, false}}) {
+    auto p = params(1, 1e6, 50, 1e7);
+    SimulationState s = play(*p, std::vector<std::int64_t>(static_cast<std::size_t>(c.losses), 14));
+    ASSERT_EQ(s.losses, c.losses);
+    const Level& v = p->levels[static_cast<std::size_t>(c.losses)];
+    const double after_zero = s.balance - v.amount + 36 * v.straight_up;
+    ASSERT_LT(after_zero, 1e6) << "the 0 leaves the balance below the reference";
+    s = step(s, 0, *p);
+    EXPECT_EQ(s.balance, after_zero) << c.losses;
+    EXPECT_EQ(s.losses, c.resets ? 0 : c.losses) << c.losses;
+    EXPECT_EQ(reference_of(s), c.resets ? after_zero : 1e6) << c.losses;
+  }
+}
+
+// A published exact figure whose runs reach beyond 10 losses in a row, so
+// that it moves with the boundary of the zero reset.
+TEST(Step, ZeroResetBoundaryInAPublishedFigure) {
+  auto p = params(0.2, 10000, 1000, 10000);
+  const ExactResult r = exact_success(*p, make_run_limits(*p, 1000, 10000));
+  EXPECT_NEAR(r.percentage, 78.034336265682, 1e-9);
+  EXPECT_LT(r.error_bound, 1e-10);
+}
+
 bool covered(int n, const Level& v) {
   const OutcomeClass c = outcome_class(n, v);
   return c == kZeroHit || c == kNumberHit;
