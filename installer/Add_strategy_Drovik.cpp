@@ -15,8 +15,10 @@
 //
 // The install run prints its messages and has no result of its own; a host
 // that wants to know whether the form is installed reads install_outcome:
-// for each file "installed", "already installed" or "not installed" (left
-// as it was: unreadable, an anchor missing, or not written).
+// for each file "installed", "already installed", "partly installed" (some
+// of its insertions, not all: an anchor missing, or the script's parts left
+// out since the page lacks the controls they work on) or "not installed"
+// (none of them: unreadable, no anchor found, or not written).
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -76,9 +78,19 @@ std::vector<std::string> texts(const Value& v, const std::string& what) {
   return out;
 }
 
+// An insertion reports every failure on the standard output and returns
+// normally, an argument of the wrong kind too ("An error occurred: file_path
+// must be a text, not number 5").
 template <void (*Insert)(const std::filesystem::path&, std::string_view, std::string_view, std::ostream&)>
 Value insertion_entry(Context&, const Args& a) {
-  Insert(check_text(a[0], "file_path"), check_text(a[1], "code_to_add"), check_text(a[2], "target_line"), std::cout);
+  try {
+    const std::string& file_path = check_text(a[0], "file_path");
+    const std::string& code_to_add = check_text(a[1], "code_to_add");
+    const std::string& target_line = check_text(a[2], "target_line");
+    Insert(file_path, code_to_add, target_line, std::cout);
+  } catch (const orbisk::Error& e) {
+    std::cout << "An error occurred: " << e.what() << '\n';
+  }
   std::cout.flush();
   return Value();
 }

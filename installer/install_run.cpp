@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,15 +23,17 @@ struct InstallStep {
   std::string_view present_marker;
 };
 
-const InstallStep kPageSteps[] = {
-    {Placement::kJoinAnchorLine, &code1, kStrategyOptionAnchor, "<option value=\"Drovik\">"},
-    {Placement::kAfterNextLine, &code2, kLumaraInputAnchor, "id=\"drovik_style_container\""},
-};
+// What an earlier run or this one left in the files: the page's controls
+// (what the script block works on) and the script's toggleDrovikOptions
+// (what the call calls).
+constexpr std::string_view kControlsMarker = "id=\"drovik_style_container\"";
+constexpr std::string_view kToggleFunctionMarker = "function toggleDrovikOptions(";
 
-const InstallStep kScriptSteps[] = {
-    {Placement::kJoinAnchorLine, &code3, kToggleCallAnchor, "toggleDrovikOptions();"},
-    {Placement::kAfterNextThree, &code4, kLumaraResetAnchor, "function toggleDrovikOptions("},
-};
+const InstallStep kOptionStep = {Placement::kJoinAnchorLine, &code1, kStrategyOptionAnchor,
+                                 "<option value=\"Drovik\">"};
+const InstallStep kControlsStep = {Placement::kAfterNextLine, &code2, kLumaraInputAnchor, kControlsMarker};
+const InstallStep kCallStep = {Placement::kJoinAnchorLine, &code3, kToggleCallAnchor, "toggleDrovikOptions();"};
+const InstallStep kScriptStep = {Placement::kAfterNextThree, &code4, kLumaraResetAnchor, kToggleFunctionMarker};
 
 std::string description(const std::exception_ptr& failure) {
   try {
@@ -43,52 +45,90 @@ std::string description(const std::exception_ptr& failure) {
   }
 }
 
-// Makes the steps of one file in memory and writes it once, when all of
-// them are in place. messages[i] gets what step i prints (empty: nothing).
-FileOutcome edit_file(TextFiles& files, const std::filesystem::path& path,
-                      std::span<const InstallStep> steps, std::vector<std::string>& messages) {
-  std::vector<std::string> lines;
-  try {
-    lines = read_lines(files, path);
-  } catch (...) {
-    messages.assign(steps.size(), "An error occurred: " + description(std::current_exception()));
-    return FileOutcome::kNotInstalled;
-  }
-  std::vector<bool> inserted(steps.size());
-  bool all_in_place = true;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const InstallStep& s = steps[i];
-    Insertion done = insert_code(lines, s.code(), s.anchor, s.placement, s.present_marker);
-    messages[i] = std::move(done.message);
-    inserted[i] = done.result == InsertionResult::kInserted;
-    all_in_place = all_in_place && (inserted[i] || done.result == InsertionResult::kAlreadyThere);
-  }
-  if (std::find(inserted.begin(), inserted.end(), true) == inserted.end())
-    return all_in_place ? FileOutcome::kAlreadyInstalled : FileOutcome::kNotInstalled;
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-  std::string why = "'" + path.string() + "' is left as it was, since not all of its insertions could be made";
-  if (all_in_place) {
+// One file of the run: read once, given its steps' insertions in memory,
+// and written once with all that were made.
+class FileEdit {
+ public:
+  FileEdit(TextFiles& files, std::filesystem::path path, std::size_t steps)
+      : files_(files), path_(std::move(path)), messages_(steps), state_(steps, StepState::kLeftOut) {
     try {
-      write_parts(files, path, lines);
-      return FileOutcome::kInstalled;
+      lines_ = read_lines(files_, path_);
+      as_read_ = lines_;
     } catch (...) {
-      why = description(std::current_exception());
+      read_error_ = "An error occurred: " + description(std::current_exception());
     }
   }
-  for (std::size_t i = 0; i < steps.size(); ++i)
-    if (inserted[i]) messages[i] = "An error occurred: " + why;
-  return FileOutcome::kNotInstalled;
-}
 
-FileOutcome install_file(TextFiles& files, const std::filesystem::path& path,
-                         std::span<const InstallStep> steps, std::ostream& out) {
-  std::vector<std::string> messages(steps.size());
-  const FileOutcome outcome = edit_file(files, path, steps, messages);
-  for (const std::string& message : messages)
-    if (!message.empty()) out << message << '\n';
-  out.flush();
-  return outcome;
-}
+  const std::filesystem::path& path() const { return path_; }
+
+  // Whether the file holds `marker`: as edited so far, and once committed
+  // as it stands on disk.
+  bool holds(std::string_view marker) const {
+    if (!read_error_.empty()) return false;
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const std::string& line) { return line.find(marker) != std::string::npos; });
+  }
+
+  // Makes step `i` in memory. When `missing` names a part that the text
+  // needs and the file lacks, the step is left out with that reason,
+  // unless the text is in the file already.
+  void make(std::size_t i, const InstallStep& step, const std::optional<std::string>& missing = std::nullopt) {
+    if (!read_error_.empty()) {
+      messages_[i] = read_error_;
+      return;
+    }
+    if (missing && !holds(step.present_marker)) {
+      messages_[i] = "An error occurred: " + *missing;
+      return;
+    }
+    Insertion done = insert_code(lines_, step.code(), step.anchor, step.placement, step.present_marker);
+    messages_[i] = std::move(done.message);
+    if (done.result == InsertionResult::kInserted) state_[i] = StepState::kInserted;
+    if (done.result == InsertionResult::kAlreadyThere) state_[i] = StepState::kAlreadyThere;
+  }
+
+  // Writes the file once when a step inserted its text. When the write
+  // fails, each of those steps reports why and the file is as it was.
+  FileOutcome commit() {
+    const bool changed = std::find(state_.begin(), state_.end(), StepState::kInserted) != state_.end();
+    if (changed) {
+      try {
+        write_parts(files_, path_, lines_);
+      } catch (...) {
+        const std::string why = "An error occurred: " + description(std::current_exception());
+        for (std::size_t i = 0; i < state_.size(); ++i)
+          if (state_[i] == StepState::kInserted) {
+            messages_[i] = why;
+            state_[i] = StepState::kLeftOut;
+          }
+        lines_ = as_read_;  // a failed write leaves the file as it was
+      }
+    }
+    const auto in_place = static_cast<std::size_t>(
+        std::count_if(state_.begin(), state_.end(), [](StepState s) { return s != StepState::kLeftOut; }));
+    const bool written = std::find(state_.begin(), state_.end(), StepState::kInserted) != state_.end();
+    if (in_place == state_.size()) return written ? FileOutcome::kInstalled : FileOutcome::kAlreadyInstalled;
+    return in_place == 0 ? FileOutcome::kNotInstalled : FileOutcome::kPartlyInstalled;
+  }
+
+  void print(std::ostream& out) const {
+    for (const std::string& message : messages_)
+      if (!message.empty()) out << message << '\n';
+    out.flush();
+  }
+
+ private:
+  enum class StepState { kLeftOut, kInserted, kAlreadyThere };
+
+  TextFiles& files_;
+  std::filesystem::path path_;
+  std::vector<std::string> lines_, as_read_;
+  std::string read_error_;  // the message of a file that could not be read
+  std::vector<std::string> messages_;
+  std::vector<StepState> state_;
+};
 
 }  // namespace
 
@@ -110,6 +150,7 @@ const char* outcome_name(FileOutcome outcome) {
   switch (outcome) {
     case FileOutcome::kInstalled: return "installed";
     case FileOutcome::kAlreadyInstalled: return "already installed";
+    case FileOutcome::kPartlyInstalled: return "partly installed";
     case FileOutcome::kNotInstalled: return "not installed";
   }
   return "not installed";
@@ -117,8 +158,28 @@ const char* outcome_name(FileOutcome outcome) {
 
 InstallOutcome run_install(const std::filesystem::path& base_dir, TextFiles& files, std::ostream& out) {
   InstallOutcome outcome;
-  outcome.page = install_file(files, file_path_html(base_dir), kPageSteps, out);
-  outcome.script = install_file(files, file_path_js(base_dir), kScriptSteps, out);
+  FileEdit page(files, file_path_html(base_dir), 2);
+  page.make(0, kOptionStep);
+  page.make(1, kControlsStep);
+  outcome.page = page.commit();
+  page.print(out);
+
+  // The script's steps in the order of what they need: its block before the
+  // call of the function that the block defines.
+  FileEdit script(files, file_path_js(base_dir), 2);
+  std::optional<std::string> no_controls;
+  if (!page.holds(kControlsMarker))
+    no_controls = "the strategy's script is not added to " + quoted(script.path()) + ", since " +
+                  quoted(page.path()) + " does not hold the strategy's controls (drovik_style_container) that it "
+                  "works on";
+  script.make(1, kScriptStep, no_controls);
+  std::optional<std::string> no_function;
+  if (!script.holds(kToggleFunctionMarker))
+    no_function = "the call toggleDrovikOptions(); is not added to " + quoted(script.path()) +
+                  ", since that script does not define the function toggleDrovikOptions";
+  script.make(0, kCallStep, no_function);
+  outcome.script = script.commit();
+  script.print(out);
   return outcome;
 }
 

@@ -23,21 +23,25 @@ std::filesystem::path file_path_js(const std::filesystem::path& base_dir);
 
 // How one of the two files came out of an install run.
 enum class FileOutcome {
-  kInstalled,         // it was written with all of its insertions
+  kInstalled,         // it was written and now holds all of its insertions
   kAlreadyInstalled,  // an earlier run had put all of them there; not written
-  kNotInstalled,      // unreadable, an anchor missing, or not written: left as it was
+  kPartlyInstalled,   // it holds some of its insertions, not all (an anchor missing, a step left out)
+  kNotInstalled,      // it holds none of them: unreadable, no anchor found, or not written
 };
 
-// "installed", "already installed", "not installed".
+// "installed", "already installed", "partly installed", "not installed".
 const char* outcome_name(FileOutcome outcome);
+
+// True when the file holds all of its insertions.
+inline bool holds_all(FileOutcome outcome) {
+  return outcome == FileOutcome::kInstalled || outcome == FileOutcome::kAlreadyInstalled;
+}
 
 struct InstallOutcome {
   FileOutcome page = FileOutcome::kNotInstalled;
   FileOutcome script = FileOutcome::kNotInstalled;
   // True when both files hold all of their insertions.
-  bool complete() const {
-    return page != FileOutcome::kNotInstalled && script != FileOutcome::kNotInstalled;
-  }
+  bool complete() const { return holds_all(page) && holds_all(script); }
 };
 
 // Makes the four insertions in order: the option line and the controls into
@@ -45,16 +49,22 @@ struct InstallOutcome {
 // prints its own messages on `out` (see line_insertion.h) and the next step
 // runs regardless. A step whose text is already in its file (a run before
 // this one put it there) prints "Code already in file (found 'MARKER').
-// Code not added." and leaves that file alone, so a second run changes
+// Code not added." and leaves its text alone, so a second run changes
 // nothing.
 //
+// The script's parts go in only where the page can carry them, since a
+// script that reaches for controls the page lacks throws in the host's form
+// on load and on every change of strategy: the script block only when the
+// page holds the strategy's controls once its own steps are done (now or
+// from an earlier run), and the call of toggleDrovikOptions only when the
+// script holds that function. A step left out for this reason prints one
+// line, "An error occurred: " and the part that is missing.
+//
 // Each file's insertions are made in memory and the file is written once,
-// only when all of them are in place: a file comes out either as it was or
-// complete, never with the call to the script's function but without the
-// function. When a file cannot be written, or another insertion into it
-// could not be made, every step that had inserted its text into that file
-// prints "An error occurred: " and why. The messages of one file's steps
-// are printed in step order once that file is done.
+// whole, with those that could be made. When a file cannot be written,
+// every step that had inserted its text into it prints "An error occurred:
+// " and why. The messages of one file's steps are printed in step order
+// once that file is done; the page is done before the script.
 InstallOutcome run_install(const std::filesystem::path& base_dir, TextFiles& files,
                            std::ostream& out = std::cout);
 

@@ -1,7 +1,7 @@
 // orbisk-sim install DIR: loads the form installer with DIR as its bundle
 // folder (so it patches DIR/index.html and DIR/scripts.js), reports what
 // became of each file, and exits with status 1 when one of them is not
-// installed.
+// installed with all of its insertions.
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -22,10 +22,21 @@ std::optional<std::string> snapshot(const std::filesystem::path& path) {
   return s.str();
 }
 
-long line_count(const std::string& text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
+// The lines of `text` as the installer reads them: LF, CR LF and a lone CR
+// each end one, and a last line without a line end counts too.
+long line_count(const std::string& text) {
+  long lines = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    if (text[i] == '\n' || text[i] == '\r') ++lines;
+  }
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
+  return lines;
+}
 
-// One line per file: "patched, 120 -> 168 lines", "unchanged (already
-// installed)" or "not installed, unchanged".
+// One line per file: "patched, 120 -> 168 lines", "partly installed, 120
+// -> 121 lines", "unchanged (already installed)" or "not installed,
+// unchanged".
 void report(const std::filesystem::path& path, const std::string& outcome, const std::optional<std::string>& before,
             const std::optional<std::string>& after) {
   std::cout << "orbisk-sim: " << path.string() << ": ";
@@ -34,7 +45,7 @@ void report(const std::filesystem::path& path, const std::string& outcome, const
   else if (*before == *after)
     std::cout << (outcome == "not installed" ? "not installed, unchanged" : "unchanged (" + outcome + ")");
   else
-    std::cout << "patched, " << line_count(*before) << " -> " << line_count(*after) << " lines";
+    std::cout << (outcome == "installed" ? "patched" : outcome) << ", " << line_count(*before) << " -> " << line_count(*after) << " lines";
   std::cout << std::endl;
 }
 
@@ -43,7 +54,7 @@ void report(const std::filesystem::path& path, const std::string& outcome, const
 void add_install_command(CLI::App& app, HostOptions& options, Runner& runner) {
   auto* cmd = app.add_subcommand("install", "Load the form installer with DIR as its bundle folder: it adds the "
                                             "strategy to DIR/index.html and DIR/scripts.js (exit status 1 when "
-                                            "a file could not be installed)");
+                                            "a file could not be installed whole)");
   auto dir = std::make_shared<std::string>();
   cmd->add_option("DIR", *dir, "The folder holding the host's form page and script")
       ->required()
@@ -63,7 +74,8 @@ void add_install_command(CLI::App& app, HostOptions& options, Runner& runner) {
       const std::string js_outcome = outcome.value("scripts.js", "not installed");
       report(html, html_outcome, html_before, snapshot(html));
       report(js, js_outcome, js_before, snapshot(js));
-      return html_outcome == "not installed" || js_outcome == "not installed" ? 1 : 0;
+      const auto whole = [](const std::string& file) { return file == "installed" || file == "already installed"; };
+      return whole(html_outcome) && whole(js_outcome) ? 0 : 1;
     };
   });
 }

@@ -345,6 +345,22 @@ TEST(InstallPaths, BundleFolderFirstElseTheInstallersFolder) {
 
 // ---- The install run on a copy of the stand-in form ----
 
+// What the call's step prints when the script in `dir` (a folder with its
+// separator at the end) does not define the function it calls.
+std::string call_left_out(const std::string& dir) {
+  return "An error occurred: the call toggleDrovikOptions(); is not added to '" + dir +
+         "scripts.js', since that script does not define the function toggleDrovikOptions\n";
+}
+
+// What the script's two steps print when the page in `dir` (a folder with
+// its separator at the end) does not hold the strategy's controls: the call
+// first, then the script block.
+std::string script_steps_left_out(const std::string& dir) {
+  return call_left_out(dir) + "An error occurred: the strategy's script is not added to '" + dir +
+         "scripts.js', since '" + dir +
+         "index.html' does not hold the strategy's controls (drovik_style_container) that it works on\n";
+}
+
 class InstallRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -368,30 +384,39 @@ class InstallRunTest : public ::testing::Test {
 
   // The page and script as the four steps describe them, with LF; the files
   // hold them with the platform's line ends.
-  std::string expected_page() const {
-    std::string page = page_;
+  std::string expected_page() const { return patched_page(page_, true, true); }
+  std::string expected_script() const { return patched_script(script_, true, true); }
+
+  // `page` with the option line and the controls, or some of them.
+  static std::string patched_page(std::string page, bool option, bool controls) {
     const std::string closing = std::string(36, ' ') + "</div>\n";
-    replace_once(page, std::string(kStrategyOptionAnchor) + "\n", std::string(kStrategyOptionAnchor) + code1());
-    replace_once(page, std::string(kLumaraInputAnchor) + "\n" + closing,
-                 std::string(kLumaraInputAnchor) + "\n" + closing + code2() + closing);
+    if (option)
+      replace_once(page, std::string(kStrategyOptionAnchor) + "\n", std::string(kStrategyOptionAnchor) + code1());
+    if (controls)
+      replace_once(page, std::string(kLumaraInputAnchor) + "\n" + closing,
+                   std::string(kLumaraInputAnchor) + "\n" + closing + code2() + closing);
     return page;
   }
-  std::string expected_script() const {
-    std::string script = script_;
-    replace_once(script, std::string(kToggleCallAnchor) + "\n", std::string(kToggleCallAnchor) + code3());
-    const std::size_t anchor = script.find(kLumaraResetAnchor);
-    const std::size_t start = script.rfind('\n', anchor) + 1;
-    std::size_t end = start;
-    for (int i = 0; i < 4; ++i) end = script.find('\n', end) + 1;
-    const std::string lines = script.substr(start, end - start);
-    const std::size_t first_end = lines.find('\n') + 1;
-    script.replace(start, end - start, lines + code4() + lines.substr(first_end));
+  // `script` with the call and the script block, or some of them.
+  static std::string patched_script(std::string script, bool call, bool block) {
+    if (call) replace_once(script, std::string(kToggleCallAnchor) + "\n", std::string(kToggleCallAnchor) + code3());
+    if (block) {
+      const std::size_t anchor = script.find(kLumaraResetAnchor);
+      const std::size_t start = script.rfind('\n', anchor) + 1;
+      std::size_t end = start;
+      for (int i = 0; i < 4; ++i) end = script.find('\n', end) + 1;
+      const std::string lines = script.substr(start, end - start);
+      const std::size_t first_end = lines.find('\n') + 1;
+      script.replace(start, end - start, lines + code4() + lines.substr(first_end));
+    }
     return script;
   }
 
   // After a run that may have failed anywhere in `folder`: each file is as
-  // it was or complete, as the outcome says; nothing but the form's files is
-  // left there; every message is a write failure for want of room.
+  // it was or complete, as the outcome says, and the script is never patched
+  // without the page; nothing but the form's files is left there; every
+  // message is a write failure for want of room, or a script step left out
+  // since the page could not be written.
   void expect_whole_files(const fs::path& folder, const InstallOutcome& outcome, const std::string& output) {
     const std::string page = read_bytes(folder / "index.html"), script = read_bytes(folder / "scripts.js");
     const std::string installed_page = native_line_ends(expected_page());
@@ -400,11 +425,20 @@ class InstallRunTest : public ::testing::Test {
     EXPECT_TRUE(script == script_ || script == installed_script) << "scripts.js is half installed";
     EXPECT_EQ(outcome.page == FileOutcome::kInstalled, page == installed_page);
     EXPECT_EQ(outcome.script == FileOutcome::kInstalled, script == installed_script);
+    if (page != installed_page) {
+      EXPECT_EQ(script, script_) << "the script is patched for a page without the controls";
+    }
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "index.html" || name == "scripts.js" || name == "style.css") << "left behind: " << name;
     }
-    for (const std::string& line : lines_of(output)) {
+    std::string failures = output;
+    if (page != installed_page) {
+      const std::string left_out = script_steps_left_out((folder / "").string());
+      ASSERT_TRUE(output.ends_with(left_out)) << output;
+      failures.resize(output.size() - left_out.size());
+    }
+    for (const std::string& line : lines_of(failures)) {
       EXPECT_EQ(line.rfind("An error occurred: cannot write '" + (folder / "").string(), 0), 0u) << line;
       EXPECT_TRUE(line.ends_with("': No space left on device") || line.ends_with("': File too large")) << line;
     }
@@ -485,84 +519,116 @@ TEST_F(InstallRunTest, HostPageWithCrLfComesBackWithThePlatformsLineEnds) {
   EXPECT_EQ(read_bytes(page_path()), native_line_ends(expected_page()));
 }
 
-struct MissingCase {
+// What an install run with anchors or files missing must give.
+struct PartialCase {
   const char* name;
-  const char* file;         // "index.html" or "scripts.js"
-  std::string remove;       // text taken out of that file; empty: the file itself
-  std::string output;       // what the run prints; "DIR/" stands for the folder and a separator
-  std::vector<int> counts;  // option line, controls, call, script block afterwards
+  // The texts taken out of a file before the run ("" takes out the file).
+  std::vector<std::pair<const char*, std::string>> removed;
+  std::string output;  // what the run prints; "DIR/" stands for the folder and a separator
+  bool option, controls, call, block;  // which texts the files hold afterwards
+  FileOutcome page, script;
 };
 
-// What the other step of a file prints when its text was left out because
-// an anchor of that file is missing.
-std::string left_as_it_was(const char* file) {
-  return std::string("An error occurred: 'DIR/") + file +
-         "' is left as it was, since not all of its insertions could be made\n";
-}
+const std::string kOptionMissing =
+    "Target line '<option value=\"Tremmel\">Tremmel</option> ' not found in file. Code not added.\n";
+const std::string kInputMissing = "Target line '" + std::string(kLumaraInputAnchor) + "' not found in file. Code not added.\n";
+const std::string kCallMissing = "Target line 'toggleTesselOptions();' not found in file. Code not added.\n";
+const std::string kResetMissing = "Target line 'lumaraNumberInput.value = \"\";' not found in file. Code not added.\n";
+// Taking out these texts takes out the anchors, one each.
+const std::pair<const char*, std::string> kNoOptionAnchor = {"index.html", "</option> \n"};
+const std::pair<const char*, std::string> kNoInputAnchor = {"index.html", " placeholder=\"Your lumara number\""};
+const std::pair<const char*, std::string> kNoCallAnchor = {"scripts.js", "    toggleTesselOptions();\n"};
+const std::pair<const char*, std::string> kNoResetAnchor = {"scripts.js",
+                                                            "            lumaraNumberInput.value = \"\";\n"};
 
-class InstallMissingTest : public InstallRunTest, public ::testing::WithParamInterface<MissingCase> {};
-
-// A file is written only with all of its insertions: with one anchor
-// missing it stays byte for byte as it was (a script calling
-// toggleDrovikOptions without defining it would break the host's form),
-// and the other file is still installed.
-TEST_P(InstallMissingTest, ReportsTheStepAndLeavesThatFileAsItWas) {
-  const MissingCase& c = GetParam();
-  const fs::path target = dir_ / c.file;
-  std::string edited = read_bytes(target);
-  if (c.remove.empty()) {
-    fs::remove(target);
-  } else {
-    replace_once(edited, c.remove, "");
-    write_bytes(target, edited);
+class InstallPartialTest : public InstallRunTest, public ::testing::WithParamInterface<PartialCase> {
+ protected:
+  // The case's output with DIR/ in the platform's words.
+  std::string expected_output(const PartialCase& c) const {
+    std::string output = c.output;
+    const std::string dir = (dir_ / "").string();  // with the platform's separator at the end
+    for (std::size_t at; (at = output.find("DIR/")) != std::string::npos;) output.replace(at, 4, dir);
+    return output;
   }
-  std::string output = c.output;
-  const std::string dir = (dir_ / "").string();  // with the platform's separator at the end
-  for (std::size_t at; (at = output.find("DIR/")) != std::string::npos;) output.replace(at, 4, dir);
-  EXPECT_EQ(install(), output);
-  const std::string page = fs::exists(page_path()) ? read_text(page_path()) : "";
-  const std::string script = fs::exists(script_path()) ? read_text(script_path()) : "";
-  EXPECT_EQ((std::vector<int>{count_of(page, "KEX Drovik</option>"), count_of(page, "drovik_style_container"),
-                              count_of(script, "\ntoggleDrovikOptions();\n"),
-                              count_of(script, "function toggleDrovikOptions(")}),
-            c.counts);
-  const bool page_broken = std::string(c.file) == "index.html";
-  EXPECT_EQ(outcome_.page, page_broken ? FileOutcome::kNotInstalled : FileOutcome::kInstalled);
-  EXPECT_EQ(outcome_.script, page_broken ? FileOutcome::kInstalled : FileOutcome::kNotInstalled);
-  if (c.remove.empty())
-    EXPECT_FALSE(fs::exists(target));
-  else
-    EXPECT_EQ(read_bytes(target), edited);
+};
+
+// The page's steps run as they are, each where its anchor is; the script's
+// block goes in only where the page holds the controls it works on, and
+// the call only where the script defines the function it calls. Each file
+// is written once with what could be made.
+TEST_P(InstallPartialTest, MakesEachStepThatTheFilesCanCarry) {
+  const PartialCase& c = GetParam();
+  for (const auto& [file, text] : c.removed) {
+    if (text.empty()) {
+      fs::remove(dir_ / file);
+      continue;
+    }
+    std::string edited = read_bytes(dir_ / file);
+    replace_once(edited, text, "");
+    write_bytes(dir_ / file, edited);
+  }
+  const bool had_page = fs::exists(page_path()), had_script = fs::exists(script_path());
+  const std::string page_before = had_page ? read_bytes(page_path()) : "";
+  const std::string script_before = had_script ? read_bytes(script_path()) : "";
+  EXPECT_EQ(install(), expected_output(c));
+  EXPECT_EQ(outcome_.page, c.page);
+  EXPECT_EQ(outcome_.script, c.script);
+  EXPECT_EQ(fs::exists(page_path()), had_page);
+  EXPECT_EQ(fs::exists(script_path()), had_script);
+  if (had_page) {
+    EXPECT_EQ(read_bytes(page_path()), c.option || c.controls
+                                           ? native_line_ends(patched_page(page_before, c.option, c.controls))
+                                           : page_before);
+  }
+  if (had_script) {
+    EXPECT_EQ(read_bytes(script_path()), c.call || c.block
+                                             ? native_line_ends(patched_script(script_before, c.call, c.block))
+                                             : script_before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Anchors, InstallMissingTest,
+    Anchors, InstallPartialTest,
     ::testing::Values(
-        MissingCase{"option_anchor", "index.html", "</option> \n",
-                    "Target line '<option value=\"Tremmel\">Tremmel</option> ' not found in file. "
-                    "Code not added.\n" + left_as_it_was("index.html"),
-                    {0, 0, 1, 1}},
-        MissingCase{"input_anchor", "index.html", " placeholder=\"Your lumara number\"",
-                    left_as_it_was("index.html") + "Target line '" + std::string(kLumaraInputAnchor) +
-                        "' not found in file. Code not added.\n",
-                    {0, 0, 1, 1}},
-        MissingCase{"call_anchor", "scripts.js", "    toggleTesselOptions();\n",
-                    "Target line 'toggleTesselOptions();' not found in file. Code not added.\n" +
-                        left_as_it_was("scripts.js"),
-                    {1, 1, 0, 0}},
-        MissingCase{"reset_anchor", "scripts.js", "            lumaraNumberInput.value = \"\";\n",
-                    left_as_it_was("scripts.js") +
-                        "Target line 'lumaraNumberInput.value = \"\";' not found in file. Code not added.\n",
-                    {1, 1, 0, 0}},
-        MissingCase{"page_file", "index.html", "",
+        PartialCase{"option_anchor", {kNoOptionAnchor}, kOptionMissing, false, true, true, true,
+                    FileOutcome::kPartlyInstalled, FileOutcome::kInstalled},
+        PartialCase{"input_anchor", {kNoInputAnchor}, kInputMissing + script_steps_left_out("DIR/"), true, false, false,
+                    false, FileOutcome::kPartlyInstalled, FileOutcome::kNotInstalled},
+        PartialCase{"call_anchor", {kNoCallAnchor}, kCallMissing, true, true, false, true, FileOutcome::kInstalled,
+                    FileOutcome::kPartlyInstalled},
+        PartialCase{"reset_anchor", {kNoResetAnchor}, call_left_out("DIR/") + kResetMissing, true, true,
+                    false, false, FileOutcome::kInstalled, FileOutcome::kNotInstalled},
+        PartialCase{"both_page_anchors", {kNoOptionAnchor, kNoInputAnchor},
+                    kOptionMissing + kInputMissing + script_steps_left_out("DIR/"), false, false, false, false,
+                    FileOutcome::kNotInstalled, FileOutcome::kNotInstalled},
+        PartialCase{"both_script_anchors", {kNoCallAnchor, kNoResetAnchor},
+                    call_left_out("DIR/") + kResetMissing, true, true, false, false, FileOutcome::kInstalled,
+                    FileOutcome::kNotInstalled},
+        PartialCase{"page_file", {{"index.html", ""}},
                     "An error occurred: cannot read 'DIR/index.html': No such file or directory\n"
-                    "An error occurred: cannot read 'DIR/index.html': No such file or directory\n",
-                    {0, 0, 1, 1}},
-        MissingCase{"script_file", "scripts.js", "",
+                    "An error occurred: cannot read 'DIR/index.html': No such file or directory\n" +
+                        script_steps_left_out("DIR/"),
+                    false, false, false, false, FileOutcome::kNotInstalled, FileOutcome::kNotInstalled},
+        PartialCase{"script_file", {{"scripts.js", ""}},
                     "An error occurred: cannot read 'DIR/scripts.js': No such file or directory\n"
                     "An error occurred: cannot read 'DIR/scripts.js': No such file or directory\n",
-                    {1, 1, 0, 0}}),
-    [](const ::testing::TestParamInfo<MissingCase>& param_info) { return std::string(param_info.param.name); });
+                    true, true, false, false, FileOutcome::kInstalled, FileOutcome::kNotInstalled}),
+    [](const ::testing::TestParamInfo<PartialCase>& param_info) { return std::string(param_info.param.name); });
+
+// A script that an earlier run patched keeps its parts when the page has
+// lost its controls since: the block is there already, and so the call
+// may go in.
+TEST_F(InstallRunTest, AScriptThatHoldsTheBlockAlreadyGetsTheCall) {
+  const std::string block_only = patched_script(script_, false, true);
+  write_bytes(script_path(), block_only);
+  std::string page = page_;
+  replace_once(page, " placeholder=\"Your lumara number\"", "");
+  write_bytes(page_path(), page);
+  EXPECT_EQ(install(), kInputMissing + "Code already in file (found 'function toggleDrovikOptions('). Code not added.\n");
+  EXPECT_EQ(outcome_.page, FileOutcome::kPartlyInstalled);
+  EXPECT_EQ(outcome_.script, FileOutcome::kInstalled);
+  EXPECT_EQ(read_bytes(script_path()), native_line_ends(patched_script(script_, true, true)));
+}
 
 #ifndef _WIN32
 // The disk fills up at every point of an install run in turn: a tmpfs of
@@ -626,12 +692,16 @@ const fs::path kMemoryScript = kMemoryBase / "scripts.js";
 
 // The disk fills up right after the first write of each file: each file is
 // written once, so both come out complete.
+const std::string kMemoryHostPage =
+    "<option value=\"Tremmel\">Tremmel</option> \n" + std::string(kLumaraInputAnchor) + "\n</div>\n";
+const std::string kMemoryHostScript = "toggleTesselOptions();\nlumaraNumberInput.value = \"\";\n}\n});\n}\n";
+const std::string kMemoryPatchedScript =
+    "toggleTesselOptions();" + code3() + "lumaraNumberInput.value = \"\";\n}\n});\n}\n" + code4() + "}\n});\n}\n";
+
 TEST(InstallRunMemory, DiskFullAfterOneWriteOfEachFileLeavesNoFileHalfInstalled) {
   MemoryTextFiles files;
-  const std::string page = "<option value=\"Tremmel\">Tremmel</option> \n" + std::string(kLumaraInputAnchor) + "\n</div>\n";
-  const std::string script = "toggleTesselOptions();\nlumaraNumberInput.value = \"\";\n}\n});\n}\n";
-  files.put(kMemoryPage, page);
-  files.put(kMemoryScript, script);
+  files.put(kMemoryPage, kMemoryHostPage);
+  files.put(kMemoryScript, kMemoryHostScript);
   files.fail_writes(kMemoryPage, "No space left on device", 1);
   files.fail_writes(kMemoryScript, "No space left on device", 1);
   std::ostringstream out;
@@ -641,43 +711,75 @@ TEST(InstallRunMemory, DiskFullAfterOneWriteOfEachFileLeavesNoFileHalfInstalled)
   EXPECT_EQ(files.get(kMemoryPage),
             native_line_ends("<option value=\"Tremmel\">Tremmel</option> " + code1() + std::string(kLumaraInputAnchor) +
                              "\n</div>\n" + code2() + "</div>\n"));
-  EXPECT_EQ(files.get(kMemoryScript),
-            native_line_ends("toggleTesselOptions();" + code3() + "lumaraNumberInput.value = \"\";\n}\n});\n}\n" +
-                             code4() + "}\n});\n}\n"));
+  EXPECT_EQ(files.get(kMemoryScript), native_line_ends(kMemoryPatchedScript));
 }
 
-TEST(InstallRunMemory, UnwritablePageIsReportedTwiceAndKeptWhileTheScriptIsPatched) {
+// A page that cannot be written keeps the script as it was too: a script
+// patched for controls that the page lacks would throw in the host's form.
+TEST(InstallRunMemory, UnwritablePageIsReportedTwiceAndTheScriptIsLeftAsItWas) {
   MemoryTextFiles files;
-  const std::string page = "<option value=\"Tremmel\">Tremmel</option> \n" + std::string(kLumaraInputAnchor) + "\n</div>\n";
-  const std::string script = "toggleTesselOptions();\nlumaraNumberInput.value = \"\";\n}\n});\n}\n";
-  files.put(kMemoryPage, page);
-  files.put(kMemoryScript, script);
+  files.put(kMemoryPage, kMemoryHostPage);
+  files.put(kMemoryScript, kMemoryHostScript);
   files.fail_writes(kMemoryPage, "Permission denied");
   std::ostringstream out;
   const InstallOutcome outcome = run_install(kMemoryBase, files, out);
-  EXPECT_EQ(out.str(),
-            "An error occurred: cannot write '" + kMemoryPage.string() + "': Permission denied\n"
-            "An error occurred: cannot write '" + kMemoryPage.string() + "': Permission denied\n");
+  EXPECT_EQ(out.str(), "An error occurred: cannot write '" + kMemoryPage.string() + "': Permission denied\n"
+                       "An error occurred: cannot write '" + kMemoryPage.string() + "': Permission denied\n" +
+                           script_steps_left_out((kMemoryBase / "").string()));
   EXPECT_EQ(outcome.page, FileOutcome::kNotInstalled);
+  EXPECT_EQ(outcome.script, FileOutcome::kNotInstalled);
+  EXPECT_EQ(files.get(kMemoryPage), kMemoryHostPage);
+  EXPECT_EQ(files.get(kMemoryScript), kMemoryHostScript);
+  EXPECT_EQ(files.writes(kMemoryScript), 0);
+}
+
+TEST(InstallRunMemory, UnwritableScriptIsReportedTwiceAndThePageIsPatched) {
+  MemoryTextFiles files;
+  files.put(kMemoryPage, kMemoryHostPage);
+  files.put(kMemoryScript, kMemoryHostScript);
+  files.fail_writes(kMemoryScript, "Permission denied");
+  std::ostringstream out;
+  const InstallOutcome outcome = run_install(kMemoryBase, files, out);
+  EXPECT_EQ(out.str(), "An error occurred: cannot write '" + kMemoryScript.string() + "': Permission denied\n"
+                       "An error occurred: cannot write '" + kMemoryScript.string() + "': Permission denied\n");
+  EXPECT_EQ(outcome.page, FileOutcome::kInstalled);
+  EXPECT_EQ(outcome.script, FileOutcome::kNotInstalled);
+  EXPECT_EQ(files.get(kMemoryPage),
+            native_line_ends("<option value=\"Tremmel\">Tremmel</option> " + code1() + std::string(kLumaraInputAnchor) +
+                             "\n</div>\n" + code2() + "</div>\n"));
+  EXPECT_EQ(files.get(kMemoryScript), kMemoryHostScript);
+}
+
+// A page that already holds the controls carries the script even when it
+// cannot be written now.
+TEST(InstallRunMemory, AnUnwritablePageThatHoldsTheControlsStillCarriesTheScript) {
+  MemoryTextFiles files;
+  const std::string page = "<option value=\"Tremmel\">Tremmel</option> \n" + std::string(kLumaraInputAnchor) +
+                           "\n</div>\n" + code2() + "</div>\n";
+  files.put(kMemoryPage, page);
+  files.put(kMemoryScript, kMemoryHostScript);
+  files.fail_writes(kMemoryPage, "Permission denied");
+  std::ostringstream out;
+  const InstallOutcome outcome = run_install(kMemoryBase, files, out);
+  EXPECT_EQ(out.str(), "An error occurred: cannot write '" + kMemoryPage.string() + "': Permission denied\n"
+                       "Code already in file (found 'id=\"drovik_style_container\"'). Code not added.\n");
+  EXPECT_EQ(outcome.page, FileOutcome::kPartlyInstalled);
   EXPECT_EQ(outcome.script, FileOutcome::kInstalled);
   EXPECT_EQ(files.get(kMemoryPage), page);
-  EXPECT_EQ(files.get(kMemoryScript),
-            native_line_ends("toggleTesselOptions();" + code3() + "lumaraNumberInput.value = \"\";\n}\n});\n}\n" +
-                             code4() + "}\n});\n}\n"));
+  EXPECT_EQ(files.get(kMemoryScript), native_line_ends(kMemoryPatchedScript));
 }
 
 TEST(InstallRunMemory, PageThatIsNotUtf8IsLeftAsItWas) {
   MemoryTextFiles files;
   const std::string page = "<option value=\"Tremmel\">Tremmel</option> \n\x93\n";
   files.put(kMemoryPage, page);
-  files.put(kMemoryScript, "");
+  files.put(kMemoryScript, kMemoryHostScript);
   std::ostringstream out;
   run_install(kMemoryBase, files, out);
   EXPECT_EQ(out.str(),
             "An error occurred: cannot decode '" + kMemoryPage.string() + "' as UTF-8: invalid byte at offset 42\n"
-            "An error occurred: cannot decode '" + kMemoryPage.string() + "' as UTF-8: invalid byte at offset 42\n"
-            "Target line 'toggleTesselOptions();' not found in file. Code not added.\n"
-            "Target line 'lumaraNumberInput.value = \"\";' not found in file. Code not added.\n");
+            "An error occurred: cannot decode '" + kMemoryPage.string() + "' as UTF-8: invalid byte at offset 42\n" +
+                script_steps_left_out((kMemoryBase / "").string()));
   EXPECT_EQ(files.get(kMemoryPage), page);
   EXPECT_EQ(files.writes(kMemoryPage), 0);
   EXPECT_EQ(files.writes(kMemoryScript), 0);
@@ -693,27 +795,48 @@ class BundleHost : public test::TestHost {
   orbisk::Value bundle_;
 };
 
-// The entry points read their arguments with the SDK's accessors: a wrong
-// one is a type error naming it, and nothing is touched.
-TEST(InstallerEntryPoints, WrongArgumentsAreTypeErrorsNamingTheArgument) {
+// The entry points read their arguments with the SDK's accessors. An
+// insertion, which catches every error of its own, prints a wrong one as
+// "An error occurred: ..." and returns normally; a deletion, which catches
+// none, raises it as a type error. Either names the argument and touches
+// nothing.
+TEST(InstallerEntryPoints, WrongArgumentsAreReportedOrRaisedNamingTheArgument) {
   const fs::path dir = test::make_temp_dir("drovik-installer-args-");
   BundleHost host(dir.string());
   auto plugin = test::load_test_plugin("Add_strategy_Drovik", host);
   using orbisk::Value;
-  struct Case {
+  struct Printed {
+    const char* entry;
+    Value args;
+    const char* output;
+  };
+  const Printed printed[] = {
+      {"add_code_after_line", {5, "x", "y"}, "An error occurred: file_path must be a text, not number 5\n"},
+      {"add_code_after_two_lines", {"index.html", Value(), "y"},
+       "An error occurred: code_to_add must be a text, not null\n"},
+      {"add_code_after_three_lines", {"index.html", "x", Value::array()},
+       "An error occurred: target_line must be a text, not array []\n"},
+  };
+  for (const Printed& c : printed) {
+    SCOPED_TRACE(c.entry);
+    ::testing::internal::CaptureStdout();
+    Value result;
+    EXPECT_NO_THROW(result = plugin->call(c.entry, c.args, Value::array()));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.output);
+    EXPECT_TRUE(result.is_null());
+  }
+  struct Raised {
     const char* entry;
     Value args;
     const char* message;
   };
-  const Case cases[] = {
-      {"add_code_after_line", {5, "x", "y"}, "file_path must be a text, not number 5"},
-      {"add_code_after_two_lines", {"index.html", Value(), "y"}, "code_to_add must be a text, not null"},
+  const Raised raised[] = {
       {"delete_blocks_from_html_file", {"index.html", "marker"},
        "start_markers must be a list, not string \"marker\""},
       {"delete_blocks_from_js_file", {"scripts.js", Value::array({"a", 2})},
        "entry 1 of start_markers must be a text, not number 2"},
   };
-  for (const Case& c : cases) {
+  for (const Raised& c : raised) {
     SCOPED_TRACE(c.entry);
     EXPECT_THAT([&] { plugin->call(c.entry, c.args, Value::array()); },
                 test::RaisesError(orbisk::ErrorKind::kType, c.message));

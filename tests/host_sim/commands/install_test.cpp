@@ -7,10 +7,12 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -86,6 +88,41 @@ TEST_F(OrbiskSimInstall, AFileNotInstalledIsReportedWithStatusOne) {
   EXPECT_EQ(slurp(dir_ / "scripts.js"), "toggleTesselOptions();\n");
 }
 
+// A page with only one of its anchors gets that step's insertion; the
+// script, whose parts need the controls the page lacks, is left as it was.
+TEST_F(OrbiskSimInstall, APartlyInstalledPageIsReportedWithStatusOne) {
+  std::string page = slurp(dir_ / "index.html");
+  const std::string input_attribute = " placeholder=\"Your lumara number\"";
+  page.erase(page.find(input_attribute), input_attribute.size());
+  std::ofstream(dir_ / "index.html", std::ios::binary) << page;
+  const std::string js0 = slurp(dir_ / "scripts.js");
+  CommandResult r = run_sim({"install", dir_.string()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("index\\.html: partly installed, [0-9]+ -> [0-9]+ lines\n"))) << r.out;
+  EXPECT_NE(r.out.find("scripts.js: not installed, unchanged"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("An error occurred: the strategy's script is not added to "), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(dir_ / "scripts.js"), js0);
+}
+
+// The line counts of the report are the lines as the installer reads them,
+// whatever ends them: LF, CR LF or a lone CR.
+TEST_F(OrbiskSimInstall, ReportsTheLinesOfAFileWithAnyLineEnds) {
+  const std::string page = slurp(dir_ / "index.html"), script = slurp(dir_ / "scripts.js");
+  const std::string page_lines = std::to_string(std::count(page.begin(), page.end(), '\n'));
+  CommandResult with_lf = run_sim({"install", dir_.string()});
+  ASSERT_EQ(with_lf.status, 0) << with_lf.err;
+  EXPECT_TRUE(std::regex_search(with_lf.out, std::regex("index\\.html: patched, " + page_lines + " -> [0-9]+ lines\n")))
+      << with_lf.out;
+  for (const std::string line_end : {"\r", "\r\n"}) {
+    SCOPED_TRACE(line_end == "\r" ? "lone CR" : "CR LF");
+    std::ofstream(dir_ / "index.html", std::ios::binary) << std::regex_replace(page, std::regex("\n"), line_end);
+    std::ofstream(dir_ / "scripts.js", std::ios::binary) << std::regex_replace(script, std::regex("\n"), line_end);
+    CommandResult r = run_sim({"install", dir_.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, with_lf.out);
+  }
+}
+
 TEST_F(OrbiskSimInstall, TheOutcomeOfTheLoadIsReadableThroughCall) {
   CommandResult r = run_sim({"--bundle", dir_.string(), "call", "--plugin", "Add_strategy_Drovik", "install_outcome"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -139,7 +176,8 @@ bool install_killed_after(const fs::path& dir, const fs::path& data_dir, std::ch
 #endif  // _WIN32
 
 // kill -9 at random moments of an install: each file comes out either as it
-// was or with all of its insertions, and the next install completes the job.
+// was or with all of its insertions, the script never without the page, and
+// the next install completes the job.
 TEST_F(OrbiskSimInstall, KilledAtAnyMomentLeavesEachFileWholeAndTheNextRunCompletes) {
   const fs::path pristine = dir_.string() + "-pristine", data = dir_.string() + "-data";
   fs::copy(dir_, pristine, fs::copy_options::recursive);
@@ -161,6 +199,7 @@ TEST_F(OrbiskSimInstall, KilledAtAnyMomentLeavesEachFileWholeAndTheNextRunComple
     ASSERT_TRUE(html == html0 || html == html1) << "round " << round << ": index.html is half installed";
     ASSERT_TRUE(js == js0 || js == js1) << "round " << round << ": scripts.js is half installed";
     (html == html1 ? (js == js1 ? both : page_only) : (js == js1 ? script_only : neither))++;
+    ASSERT_EQ(script_only, 0) << "round " << round << ": the script is patched but the page is not";
     for (const auto& entry : fs::directory_iterator(dir_)) temporaries += entry.path().filename().string()[0] == '.';
     CommandResult again = run_sim({"--data-dir", data.string(), "install", dir_.string()});
     ASSERT_EQ(again.status, 0) << again.out << again.err;
