@@ -1,5 +1,5 @@
 // orbisk-sim's analysis commands, end to end: percentage, optimal, exact
-// and sweep, their progress on a terminal, their help and the README's
+// and sweep, their progress on a terminal, their help and the documents'
 // examples of them, and the simulator's entry points through call.
 #ifndef _WIN32
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -303,9 +304,13 @@ TEST(OrbiskSimAnalysis, HelpExplainsTheColumnsAndWhereTheChartsGo) {
   fs::remove_all(data);
 }
 
-TEST(OrbiskSimAnalysis, EveryReadmeExampleOfTheAnalysisCommandsRuns) {
-  std::ifstream readme(fs::path(ORBISK_TEST_SOURCE_DIR) / "README.md");
-  ASSERT_TRUE(readme) << "no README.md";
+TEST(OrbiskSimAnalysis, EveryDocumentedExampleOfTheAnalysisCommandsRuns) {
+  std::stringstream documents;
+  for (const char* name : {"README.md", "docs/guide.md"}) {
+    std::ifstream in(fs::path(ORBISK_TEST_SOURCE_DIR) / name);
+    ASSERT_TRUE(in) << "no " << name;
+    documents << in.rdbuf() << '\n';
+  }
   struct Example {
     std::string line, comment;
     std::future<CommandResult> result;
@@ -313,7 +318,7 @@ TEST(OrbiskSimAnalysis, EveryReadmeExampleOfTheAnalysisCommandsRuns) {
   std::regex example(R"(^orbisk-sim ((percentage|optimal|exact|sweep) [^#]*?) *(# *(.*))?$)");
   fs::path data = make_temp_dir("drovik-readme-");
   std::vector<Example> examples;
-  for (std::string line; std::getline(readme, line);) {
+  for (std::string line; std::getline(documents, line);) {
     std::smatch m;
     if (!std::regex_match(line, m, example)) continue;
     if (kSanitized && contains(line, "sweep --exact")) continue;

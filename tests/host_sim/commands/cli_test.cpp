@@ -1,6 +1,6 @@
 // orbisk-sim's command line as a whole, end to end: host options before or
 // after the command, help and version, mistyped commands, exit statuses,
-// and every example that the help texts and the README show.
+// and every example that the help texts and the README and the user's guide show.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -233,7 +233,7 @@ TEST_F(OrbiskSimCli, AFailedRunExitsWithOneAndOneLineKindAndMessage) {
   }
 }
 
-// An example as the help or the README writes it: "orbisk-sim ARGS" and,
+// An example as the help or a document writes it: "orbisk-sim ARGS" and,
 // after "->" (or "# ->"), the first line it prints.
 struct Example {
   std::string command, first_line;
@@ -245,7 +245,7 @@ std::string trim(const std::string& s) {
 }
 
 // The examples of a help text stand under "Examples:", up to a blank line;
-// those of the README on lines of their own.
+// those of the documents on lines of their own.
 std::vector<Example> examples_in(const std::string& text, bool under_heading) {
   std::vector<Example> found;
   bool in_examples = !under_heading;
@@ -275,9 +275,12 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
+// The documents whose orbisk-sim lines are examples that must hold.
+constexpr const char* kDocumentsWithExamples[] = {"README.md", "docs/guide.md"};
+
 class OrbiskSimExamples : public OrbiskSimCli {
  protected:
-  // Every example of the help texts and the README.
+  // Every example of the help texts and the documents.
   std::vector<Example> all_examples() const {
     std::vector<Example> all = examples_in(sim({"--help"}).out, true);
     for (const std::string& name : commands()) {
@@ -285,9 +288,14 @@ class OrbiskSimExamples : public OrbiskSimCli {
       all.insert(all.end(), more.begin(), more.end());
     }
     EXPECT_GE(all.size(), 8u);
-    std::vector<Example> readme = examples_in(slurp(fs::path(ORBISK_TEST_SOURCE_DIR) / "README.md"), false);
-    EXPECT_GE(readme.size(), 12u);
-    all.insert(all.end(), readme.begin(), readme.end());
+    std::size_t in_documents = 0;
+    for (const char* document : kDocumentsWithExamples) {
+      std::vector<Example> shown = examples_in(slurp(fs::path(ORBISK_TEST_SOURCE_DIR) / document), false);
+      EXPECT_GE(shown.size(), 1u) << document;
+      in_documents += shown.size();
+      all.insert(all.end(), shown.begin(), shown.end());
+    }
+    EXPECT_GE(in_documents, 20u);
     return all;
   }
 
