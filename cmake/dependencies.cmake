@@ -49,10 +49,10 @@ else()
   find_package(Threads REQUIRED)
   find_package(PkgConfig REQUIRED)
   # Debian builds cpp-httplib as a library; its flags (TLS, compression)
-  # must match the library's, so they come from its pkg-config file.
+  # must match the library's, so they come from its pkg-config file. Only
+  # the form server links it (PkgConfig::HTTPLIB).
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   add_library(drovik_third_party INTERFACE)
-  target_link_libraries(drovik_third_party INTERFACE PkgConfig::HTTPLIB)
   set(DROVIK_HAVE_HTTP_SERVER ON)
   if(DROVIK_TESTS)
     find_package(GTest REQUIRED)

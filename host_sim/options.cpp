@@ -7,7 +7,6 @@
 #endif
 
 namespace orbisk_sim {
-namespace {
 
 std::filesystem::path executable_path() {
 #if defined(_WIN32)
@@ -19,8 +18,6 @@ std::filesystem::path executable_path() {
   return std::filesystem::read_symlink("/proc/self/exe", ec);
 #endif
 }
-
-}  // namespace
 
 std::filesystem::path default_plugin_dir() {
   std::filesystem::path exe = executable_path();

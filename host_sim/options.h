@@ -29,6 +29,9 @@ struct HostOptions {
   std::filesystem::path data_dir;            // run history, outbox, graphs
 };
 
+// The running program's own file.
+std::filesystem::path executable_path();
+
 // The folder of plug-ins that belongs to this executable: lib/orbisk beside
 // its bin/ folder, in the build tree and after installation alike.
 std::filesystem::path default_plugin_dir();

@@ -204,15 +204,34 @@ int layout_level(const SpinRecord& spin, double base_unit) {
 // does (muting, its prompt). On a terminal these lines take the place of
 // the live view's table line; the view still shows the strategy's stake
 // and balance between spins.
+// The run's heading (what is about to be played): it reaches standard
+// output with the run's first spin or its end, so that a run refused before
+// it plays leaves standard output empty and shows the heading on standard
+// error above the refusal.
+class RunHeading {
+ public:
+  void add(const std::string& line) { text_ += line; }
+  void release(std::FILE* to) {
+    write_text(to, text_);
+    std::fflush(to);
+    text_.clear();
+  }
+
+ private:
+  std::string text_;
+};
+
 class SpinPrinter : public TableObserver {
  public:
-  SpinPrinter(Table& table, LiveView& view, double base_unit) : table_(table), view_(view), base_unit_(base_unit) {
+  SpinPrinter(Table& table, LiveView& view, double base_unit, RunHeading& heading)
+      : table_(table), view_(view), base_unit_(base_unit), heading_(heading) {
     table_.remove_observer(&view_);
     table_.add_observer(this);
   }
   ~SpinPrinter() override { table_.remove_observer(this); }
   void on_spin(const SpinRecord& s) override {
     view_.clear();
+    heading_.release(stdout);
     int level = layout_level(s, base_unit_);
     print("spin {}: result {}, stake {}, level {}, table balance {}\n", s.spin, s.result, money_text(s.staked),
           level ? std::to_string(level) : "?", money_text(s.balance));
@@ -220,6 +239,7 @@ class SpinPrinter : public TableObserver {
   }
   void on_notice(const std::string& text) override {
     view_.clear();
+    heading_.release(stdout);
     print("({})\n", text);
     std::fflush(stdout);
   }
@@ -228,16 +248,15 @@ class SpinPrinter : public TableObserver {
   Table& table_;
   LiveView& view_;
   double base_unit_;
+  RunHeading& heading_;
 };
 
-void print_settings(const Value& settings, const std::string& from_file) {
-  if (!settings.is_array()) {
-    print("settings: {}(from the host's settings file {})\n", from_file.empty() ? "" : from_file + " ",
-          settings_file_path().string());
-    return;
-  }
-  print("settings: {}, dozens {} and {}, numbers {}\n", text(settings[0]), json(settings[1]), json(settings[2]),
-        json(settings[3]));
+std::string settings_line(const Value& settings, const std::string& from_file) {
+  if (!settings.is_array())
+    return fmt::format("settings: {}(from the host's settings file {})\n", from_file.empty() ? "" : from_file + " ",
+                       settings_file_path().string());
+  return fmt::format("settings: {}, dozens {} and {}, numbers {}\n", text(settings[0]), json(settings[1]),
+                     json(settings[2]), json(settings[3]));
 }
 
 // Sets the table's balance beside the strategy's and says whether they agree.
@@ -335,19 +354,23 @@ int play(const HostOptions& options, RunOptions o, const Value& base, const Valu
   } else {
     settings = custom_settings(o);
   }
-  print("live run: {}, {}, {}: base unit {}, balance {}, goal {}, max loss {}\n", o.casino, o.table, o.currency,
-        json(base), json(balance), json(goal), json(max_loss));
-  print_settings(settings, from_file);
-  std::fflush(stdout);
+  RunHeading heading;
+  heading.add(fmt::format("live run: {}, {}, {}: base unit {}, balance {}, goal {}, max loss {}\n", o.casino,
+                          o.table, o.currency, json(base), json(balance), json(goal), json(max_loss)));
+  heading.add(settings_line(settings, from_file));
 
   s.reports().set_graph_run(GraphRun{o.casino, o.table, o.currency, json(base), number_of(goal), number_of(max_loss)});
   s.reports().set_summarise(
       [&s, &plugin, base, max_loss](const Value& record) { return summarise(s, plugin, base, max_loss, record); });
-  {
-    SpinPrinter printer(s.table(), s.live_view(), base.get<double>());
+  try {
+    SpinPrinter printer(s.table(), s.live_view(), base.get<double>(), heading);
     plugin.call("Drovik_Strategy", Value::array({o.casino, o.table, o.currency, base, balance, goal, max_loss,
                                                  settings, o.email, host_value(o.version), o.graph}));
+  } catch (...) {
+    heading.release(stderr);
+    throw;
   }
+  heading.release(stdout);
   s.live_view().clear();
 
   const std::optional<Value>& saved = s.reports().last_record();

@@ -31,7 +31,39 @@ function toggleLumaraOptions() {
     });
 }
 
+// Gives the fields that an installed strategy adds to the page (which come
+// without labels) a label each, and their block a heading, so that a field
+// still says what it holds once its placeholder gives way to a value.
+function labelInstalledFields() {
+    const labels = {
+        option_menu_drovik_style: "Style",
+        drovik_first_dozen_bet: "First dozen (1 to 3)",
+        drovik_second_dozen_bet: "Second dozen (1 to 3)",
+    };
+    document.querySelectorAll(".strategy-options select, .strategy-options input").forEach(function (field) {
+        if (field.labels.length > 0 || !field.id) return;
+        const text = labels[field.id] || field.placeholder;
+        if (!text) return;
+        const label = document.createElement("label");
+        label.htmlFor = field.id;
+        label.textContent = text;
+        const wrapper = document.createElement("div");
+        wrapper.className = "field";
+        field.parentNode.insertBefore(wrapper, field);
+        wrapper.appendChild(label);
+        wrapper.appendChild(field);
+    });
+    const styleContainer = document.getElementById("drovik_style_container");
+    if (styleContainer) {
+        const heading = document.createElement("h3");
+        heading.className = "strategy-heading";
+        heading.textContent = "KEX Drovik";
+        styleContainer.insertBefore(heading, styleContainer.firstChild);
+    }
+}
+
 document.addEventListener("DOMContentLoaded", function () {
+    labelInstalledFields();
     toggleTesselOptions();
     toggleLumaraOptions();
 });

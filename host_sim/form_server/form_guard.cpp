@@ -1,5 +1,7 @@
 #include "form_server/form_guard.h"
 
+#include <fmt/core.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,6 +16,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include "markup.h"
 
 namespace orbisk_sim {
 
@@ -283,12 +287,25 @@ thread_local GuardedStream* t_stream = nullptr;
 void answer_busy(int fd) {
   static const char kBusy[] =
       "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 21\r\n"
-      "Retry-After: 1\r\nConnection: close\r\n\r\nToo many connections\n";
+      "Retry-After: 1\r\nConnection: close\r\nX-Frame-Options: DENY\r\n"
+      "Content-Security-Policy: frame-ancestors 'none'\r\nX-Content-Type-Options: nosniff\r\n"
+      "Referrer-Policy: same-origin\r\nCache-Control: no-store\r\n\r\nToo many connections\n";
   pollfd p{fd, POLLOUT, 0};
   if (::poll(&p, 1, 100) > 0) (void)!::send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 }  // namespace
+
+std::string refusal_page(int status, const std::string& reason) {
+  const std::string text = xml_escaped(reason);
+  return fmt::format(R"(<!DOCTYPE html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Refused ({})</title></head>
+<body><p id="refused">{}</p></body>
+</html>
+)",
+                     status, text);
+}
 
 GuardedServer::GuardedServer(std::size_t max_body_bytes, HeadCheck check)
     : max_body_bytes_(max_body_bytes), check_(std::move(check)), connections_(std::make_unique<ConnectionTable>()) {
@@ -315,7 +332,7 @@ bool GuardedServer::refused_by_head(const httplib::Request& req, httplib::Respon
   const Refusal refusal = check_(req);
   if (refusal.status == 0) return false;
   res.status = refusal.status;
-  res.set_content(refusal.reason + "\n", "text/plain; charset=utf-8");
+  res.set_content(refusal_page(refusal.status, refusal.reason), "text/html; charset=utf-8");
   res.set_header("Connection", "close");
   if (t_stream) t_stream->close_after_answer();
   return true;

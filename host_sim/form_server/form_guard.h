@@ -24,6 +24,9 @@ namespace orbisk_sim {
 
 class ConnectionTable;
 
+// The short page that answers a refused request: its reason, escaped.
+std::string refusal_page(int status, const std::string& reason);
+
 class GuardedServer : public httplib::Server {
  public:
   // Open connections from one client address, and in all.

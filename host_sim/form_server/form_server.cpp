@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "form_server/form_guard.h"
+#include "form_server/own_page.h"
 #include "markup.h"
 #include "orbisk/file_write.h"
 #include "orbisk/value.h"
@@ -48,9 +49,24 @@ const char* content_type_of(const fs::path& file) {
   return "application/octet-stream";
 }
 
-void plain(httplib::Response& res, int status, const std::string& text) {
+// Sent with every answer: no other page may frame this one or learn where
+// it came from, no answer is kept in a cache (the page holds the token of
+// this server's run), and no type is guessed from the bytes.
+const httplib::Headers kPageHeaders = {
+    {"X-Frame-Options", "DENY"},
+    {"Content-Security-Policy", "frame-ancestors 'none'"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "same-origin"},
+    {"Cache-Control", "no-store"},
+};
+
+// The style values a live run plays; any other is refused by it.
+constexpr const char* kStyleKey = "option_menu_drovik_style";
+constexpr const char* kPlayedStyles[] = {"Drovik KEX Style", "Drovik Random", "Drovik Custom"};
+
+void answer_page(httplib::Response& res, int status, const std::string& reason) {
   res.status = status;
-  res.set_content(text + "\n", "text/plain; charset=utf-8");
+  res.set_content(refusal_page(status, reason), "text/html; charset=utf-8");
 }
 
 // The path's segments below the root, or nothing when one of them could
@@ -167,6 +183,7 @@ std::string saved_page(const orbisk::Value& fields, const fs::path& settings_fil
 {}</tbody>
 </table>
 <p id="next_step">To play these settings, run <code>{}</code>; the run reads the settings file and empties it.</p>
+<p id="money_settings">The money settings are not part of the form: a run takes its base unit, balance, goal and loss limit from the command line of <code>live</code> (<code>--base-unit</code>, <code>--balance</code>, <code>--goal</code>, <code>--max-loss</code>).</p>
 <p><a class="btn" href="/">Back to the settings</a></p>
 </main></div></body>
 </html>
@@ -269,6 +286,7 @@ struct FormServer::Impl {
   std::mutex log_mutex;
   std::mutex write_mutex;
   std::string next_command = "orbisk-sim live --settings-file";
+  FormToken token;
   GuardedServer server;
   int port = -1;
   std::thread thread;
@@ -298,27 +316,66 @@ struct FormServer::Impl {
     std::string why;
     const auto bytes = fs::is_regular_file(status) ? read_page(file, why) : std::nullopt;
     if (!bytes) return refuse(req, res, 403, why.empty() ? "Not a regular file" : why);
-    res.set_content(*bytes, content_type_of(file));
+    const char* type = content_type_of(file);
+    res.set_content(std::string_view(type).starts_with("text/html") ? token.into_forms_of(*bytes) : *bytes, type);
+  }
+
+  // Every request must name this server in its Host (else a foreign name
+  // resolved to the loopback address would make this server that name's);
+  // a form must come from this server's own page and be one that the
+  // server takes, all judged before its body is read.
+  GuardedServer::Refusal head_refusal_of(const httplib::Request& req) const {
+    if (!is_own_host(req.get_header_value("Host"), port))
+      return {421, "Misdirected request: Host \"" + req.get_header_value("Host") + "\" is not this server (" +
+                       kLoopback + ":" + std::to_string(port) + ")"};
+    if (req.method == "POST") {
+      if (req.path != "/submit") return {404, "Not found"};
+      const std::string why = why_not_own_page({req.get_header_value("Host"), req.get_header_value("Origin"),
+                                                req.get_header_value("Referer"),
+                                                req.get_header_value("Sec-Fetch-Site")});
+      if (!why.empty()) return {403, "Not saved: the form was " + why};
+      if (!is_form_content_type(req.get_header_value("Content-Type")))
+        return {415, "Expected a form (application/x-www-form-urlencoded)"};
+    } else if (req.method != "GET" && req.method != "HEAD") {
+      return {405, "Method not allowed"};
+    }
+    return head_refusal(req, kMaxBodyBytes);
   }
 
   GuardedServer::Refusal check_head(const httplib::Request& req) {
-    GuardedServer::Refusal refusal = head_refusal(req, kMaxBodyBytes);
+    GuardedServer::Refusal refusal = head_refusal_of(req);
     if (refusal.status != 0)
       say(fmt::format("refused {} {}: {} {}", req.method, req.path, refusal.status, refusal.reason));
     return refusal;
   }
 
-  void save_form(const httplib::Request& req, httplib::Response& res) {
-    if (!is_form_content_type(req.get_header_value("Content-Type")))
-      return refuse(req, res, 415, "Expected a form (application/x-www-form-urlencoded)");
-    const auto fields = parse_form(req.body);
+  // Why the fields cannot be saved (status 0 when they can): the token of
+  // this server's page is missing or wrong, or no style that a live run
+  // plays is chosen.
+  GuardedServer::Refusal why_not_saved(const orbisk::Value& fields) const {
+    const auto sent = fields.find(FormToken::kField);
+    if (sent == fields.end() || !token.matches(sent->get_ref<const std::string&>()))
+      return {403, "Not saved: the form's token is missing or out of date; reload the form's page and save again"};
+    const auto style = fields.find(kStyleKey);
+    for (const char* played : kPlayedStyles)
+      if (style != fields.end() && *style == played) return {};
+    return {422, "Not saved: no KEX Drovik style is chosen. Choose the strategy KEX Drovik and one of its styles "
+                 "(KEX style, Random style or Custom style), then save again: a live run refuses settings "
+                 "without one"};
+  }
+
+  void save_form(const httplib::Request& req, const std::string& body, httplib::Response& res) {
+    auto fields = parse_form(body);
     if (!fields) return refuse(req, res, 400, "Malformed form");
+    if (const GuardedServer::Refusal refusal = why_not_saved(*fields); refusal.status != 0)
+      return refuse(req, res, refusal.status, refusal.reason);
+    fields->erase(FormToken::kField);
     try {
       std::lock_guard<std::mutex> lock(write_mutex);
       replace_file(settings_file, fields->dump());
     } catch (const std::exception& e) {
       say(std::string("could not save the settings: ") + e.what());
-      return plain(res, 500, "Could not save the settings");
+      return answer_page(res, 500, "Could not save the settings");
     }
     say(fmt::format("saved {} fields to {}", fields->size(), settings_file.string()));
     res.set_content(saved_page(*fields, settings_file, next_command), "text/html; charset=utf-8");
@@ -326,7 +383,7 @@ struct FormServer::Impl {
 
   void refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
     say(fmt::format("refused {} {}: {} {}", req.method, req.path, status, why));
-    plain(res, status, why);
+    answer_page(res, status, why);
   }
 
   void route() {
@@ -340,8 +397,20 @@ struct FormServer::Impl {
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 #endif
     });
+    server.set_default_headers(kPageHeaders);
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_file(req, res); });
-    server.Post("/submit", [this](const httplib::Request& req, httplib::Response& res) { save_form(req, res); });
+    // The body is read here rather than by httplib, whose own bound for a
+    // form (8 KB) would answer before this server's, without a word.
+    server.Post("/submit", [this](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& read) {
+      std::string body;
+      if (!read([&body](const char* data, std::size_t n) {
+            body.append(data, n);
+            return true;
+          }))
+        return refuse(req, res, 400, "The form's body did not arrive whole");
+      save_form(req, body, res);
+    });
   }
 };
 
@@ -387,7 +456,7 @@ void FormServer::stop() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-int serve_form(const fs::path& dir, int port, const fs::path& settings_file, std::ostream& log,
+int serve_form(const fs::path& dir, int port, const fs::path& settings_file, std::ostream& out, std::ostream& log,
                const std::string& next_command) {
   FormServer server(dir, settings_file, log);
   server.set_next_command(next_command);
@@ -397,7 +466,7 @@ int serve_form(const fs::path& dir, int port, const fs::path& settings_file, std
     log << "orbisk-sim form: " << e.what() << std::endl;
     return 1;
   }
-  log << "orbisk-sim form: serving " << dir.string() << " at http://" << kLoopback << ":" << server.port()
+  out << "orbisk-sim form: serving " << dir.string() << " at http://" << kLoopback << ":" << server.port()
       << "/ (settings go to " << settings_file.string() << ")" << std::endl;
   server.run();
   return 0;

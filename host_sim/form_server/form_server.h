@@ -2,22 +2,31 @@
 // loopback interface that serves the form's folder and saves each submitted
 // form as the host's settings file.
 //
+// It answers its own page only (own_page.h): a request whose Host is not
+// this server's loopback name and port gets 421, whatever its method; a
+// form not sent from a page of the server's own origin 403, and so does one
+// without the token that the server puts into each form it serves (a
+// hidden field, new for each server). Every answer forbids framing, type
+// sniffing, caching and a Referer to other origins.
+//
 // GET serves files inside the folder only ("/" is index.html): a path with a
 // ".." segment gets 400, a path that leads out of the folder through a
 // symbolic link 403, anything else that is not a file there 404. POST
 // /submit takes a form (application/x-www-form-urlencoded, UTF-8) and
 // replaces the settings file atomically by one JSON object holding every
-// field as a text, in the order sent; a name sent twice keeps its first
-// value, and answers with a page that lists what was saved and names the
-// command that plays it. A body that is not such a form gets 400 (415 for
-// another content type); none of them changes the file.
+// field but the token as a text, in the order sent; a name sent twice keeps
+// its first value, and answers with a page that lists what was saved and
+// names the command that plays it. A body that is not such a form gets 400
+// (415 for another content type), a form without a style that a live run
+// plays 422; none of them changes the file.
 //
 // Every request is judged by its head before its body is read: a body over
 // kMaxBodyBytes gets 413 (also with Expect: 100-continue, which is then not
 // answered with 100), conflicting or malformed Content-Length headers 400,
 // a POST without Content-Length 411. Slow or many connections from other
 // programs are bounded as form_guard.h says; a page that is not a regular
-// file (a FIFO, a device) gets 403 without being opened for long.
+// file (a FIFO, a device) gets 403 without being opened for long. Each
+// refusal is a line on the log naming its reason, and a short page.
 #ifndef ORBISK_SIM_FORM_SERVER_H_
 #define ORBISK_SIM_FORM_SERVER_H_
 
@@ -68,12 +77,13 @@ class FormServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// Serves `dir` on 127.0.0.1:`port` (0: any free port) until the process ends,
-// logging the address first; the page after a save names `next_command`.
-// Returns 1 (after logging why) when the port cannot be had, 0 when the
-// server was stopped.
+// Serves `dir` on 127.0.0.1:`port` (0: any free port) until the process ends:
+// the address where it serves goes to `out`, each request refused or saved
+// to `log`; the page after a save names `next_command`. Returns 1 (after
+// logging why) when the port cannot be had, 0 when the server was stopped.
 int serve_form(const std::filesystem::path& dir, int port, const std::filesystem::path& settings_file,
-               std::ostream& log, const std::string& next_command = "orbisk-sim live --settings-file");
+               std::ostream& out, std::ostream& log,
+               const std::string& next_command = "orbisk-sim live --settings-file");
 
 }  // namespace orbisk_sim
 

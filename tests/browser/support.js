@@ -51,11 +51,13 @@ export function patchedForm() {
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
-export async function launchBrowser() {
+// `extraArgs`: more of Chromium's switches (--host-resolver-rules=...).
+export async function launchBrowser(extraArgs = []) {
   return chromium.launch({
     executablePath: chromiumPath(),
     // Chromium refuses to start as root with its sandbox on.
-    args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--disable-gpu", "--disable-dev-shm-usage"],
+    args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--disable-gpu", "--disable-dev-shm-usage",
+      ...extraArgs],
   });
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include <httplib.h>
 
 #include "form_server/form_guard.h"
+#include "form_server/own_page.h"
 #define DROVIK_HAVE_HTTPLIB 1
 #endif
 
@@ -92,7 +94,7 @@ class FormServerTest : public ::testing::Test {
     root_ = pattern;
     fs::create_directories(root_ / "form" / "sub");
     fs::create_directories(root_ / "data");
-    write_file(root_ / "form" / "index.html", "<p>form</p>\n");
+    write_file(root_ / "form" / "index.html", kPage);
     write_file(root_ / "form" / "scripts.js", "go();\n");
     write_file(root_ / "form" / "sub" / "style.css", "p {}\n");
     write_file(root_ / "secret.txt", "secret\n");
@@ -101,19 +103,52 @@ class FormServerTest : public ::testing::Test {
     server_->bind(0);
     server_->start();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    token_ = token_of(*server_);
   }
   void TearDown() override {
     server_->stop();
     fs::remove_all(root_);
   }
 
-  fs::path settings() const { return root_ / "data" / "form_data.txt"; }
+  static constexpr const char* kPage = "<form method=\"post\" action=\"/submit\">\n<p>form</p>\n</form>\n";
 
-  int post(const std::string& body, const std::string& type = "application/x-www-form-urlencoded",
-           const std::string& path = "/submit") {
-    auto res = client_->Post(path.c_str(), body, type.c_str());
+  fs::path settings() const { return root_ / "data" / "form_data.txt"; }
+  std::string own_origin() const { return "http://127.0.0.1:" + std::to_string(server_->port()); }
+
+  // The token of the server's page, read from the page as a browser reads it.
+  static std::string token_of(const FormServer& server) {
+    httplib::Client client("127.0.0.1", server.port());
+    auto page = client.Get("/");
+    std::smatch m;
+    if (!page || !std::regex_search(page->body, m, std::regex("name=\"form_token\" value=\"([0-9a-f]+)\"")))
+      return "";
+    return m[1];
+  }
+
+  // `body` as the server's own page sends it: with the page's token.
+  std::string from_page(const std::string& body) const {
+    return "form_token=" + token_ + (body.empty() ? "" : "&" + body);
+  }
+
+  // Posts `body` (with the page's token) as the server's own page does.
+  httplib::Result post_from_page(const std::string& body, const std::string& type = kForm,
+                                 const std::string& path = "/submit") {
+    return client_->Post(path.c_str(), {{"Origin", own_origin()}}, from_page(body), type.c_str());
+  }
+
+  int post(const std::string& body, const std::string& type = kForm, const std::string& path = "/submit") {
+    auto res = post_from_page(body, type, path);
     return res ? res->status : -1;
   }
+
+  // The answer's status line and headers to a request written whole.
+  std::string raw_head(const std::string& request) {
+    RawConnection c(server_->port());
+    if (!c.send(request)) return "";
+    return c.receive(true);
+  }
+
+  static constexpr const char* kForm = "application/x-www-form-urlencoded";
   int get(const std::string& path) {
     auto res = client_->Get(path.c_str());
     return res ? res->status : -1;
@@ -123,13 +158,15 @@ class FormServerTest : public ::testing::Test {
   std::ostringstream log_;
   std::unique_ptr<FormServer> server_;
   std::unique_ptr<httplib::Client> client_;
+  std::string token_;
 };
 
 TEST_F(FormServerTest, ServesTheFilesOfItsFolder) {
   auto page = client_->Get("/");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(page->body, "<p>form</p>\n");
+  EXPECT_EQ(page->body, "<form method=\"post\" action=\"/submit\"><input type=\"hidden\" name=\"form_token\" value=\"" +
+                            token_ + "\">\n<p>form</p>\n</form>\n");
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
   auto script = client_->Get("/scripts.js");
   ASSERT_TRUE(script);
@@ -169,10 +206,8 @@ TEST_F(FormServerTest, SavesTheFormAsOneJsonObjectOfTexts) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "data"), fs::directory_iterator()), 1);
   EXPECT_NE(log_.str().find("saved 5 fields to " + settings().string()), std::string::npos);
 
-  EXPECT_EQ(post(""), 200);
-  EXPECT_EQ(read_file(settings()), "{}");
-  EXPECT_EQ(post("a=1", "application/x-www-form-urlencoded; charset=UTF-8"), 200);
-  EXPECT_EQ(read_file(settings()), "{\"a\":\"1\"}");
+  EXPECT_EQ(post("option_menu_drovik_style=Drovik+Random", "application/x-www-form-urlencoded; charset=UTF-8"), 200);
+  EXPECT_EQ(read_file(settings()), "{\"option_menu_drovik_style\":\"Drovik Random\"}");
 }
 
 TEST_F(FormServerTest, CreatesTheSettingsFolderWhenMissing) {
@@ -181,17 +216,19 @@ TEST_F(FormServerTest, CreatesTheSettingsFolderWhenMissing) {
   other.bind(0);
   other.start();
   httplib::Client client("127.0.0.1", other.port());
-  auto res = client.Post("/submit", "x=1", "application/x-www-form-urlencoded");
+  auto res = client.Post("/submit", {{"Origin", "http://127.0.0.1:" + std::to_string(other.port())}},
+                         "form_token=" + token_of(other) + "&option_menu_drovik_style=Drovik+Random",
+                         "application/x-www-form-urlencoded");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
-  EXPECT_EQ(read_file(root_ / "new" / "Quillfen_Roulette" / "form_data.txt"), "{\"x\":\"1\"}");
+  EXPECT_EQ(read_file(root_ / "new" / "Quillfen_Roulette" / "form_data.txt"),
+            "{\"option_menu_drovik_style\":\"Drovik Random\"}");
   other.stop();
   other.stop();
 }
 
 TEST_F(FormServerTest, PageAfterSavingSaysWhatWasSavedAndWhatToRunNext) {
-  auto res = client_->Post("/submit", "option_menu_drovik_style=Drovik+Custom&note=%3Cb%3E+%26",
-                           "application/x-www-form-urlencoded");
+  auto res = post_from_page("option_menu_drovik_style=Drovik+Custom&note=%3Cb%3E+%26");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_NE(res->body.find("<p id=\"saved\">Settings saved.</p>"), std::string::npos);
@@ -200,6 +237,9 @@ TEST_F(FormServerTest, PageAfterSavingSaysWhatWasSavedAndWhatToRunNext) {
             std::string::npos);
   EXPECT_NE(res->body.find("<tr><th scope=\"row\">note</th><td>&lt;b&gt; &amp;</td></tr>"), std::string::npos);
   EXPECT_NE(res->body.find("run <code>orbisk-sim live --settings-file</code>"), std::string::npos);
+  EXPECT_NE(res->body.find("base unit, balance, goal and loss limit from the command line of <code>live</code>"),
+            std::string::npos);
+  EXPECT_EQ(res->body.find("form_token"), std::string::npos);
 }
 
 // Twenty other programs that dribble a request a byte a second do not
@@ -209,7 +249,8 @@ TEST_F(FormServerTest, SlowClientsDoNotStarveANormalRequest) {
   for (int i = 0; i < 20; ++i) slow.push_back(std::make_unique<RawConnection>(server_->port()));
   std::atomic<bool> done{false};
   std::thread dribbler([&] {
-    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(100, 'x');
+    const std::string request =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\nX-Slow: " + std::string(100, 'x');
     for (std::size_t at = 0; !done && at < request.size(); ++at) {
       for (auto& c : slow) c->send(request.substr(at, 1));
       for (int tick = 0; tick < 10 && !done; ++tick) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -224,7 +265,7 @@ TEST_F(FormServerTest, SlowClientsDoNotStarveANormalRequest) {
   dribbler.join();
   ASSERT_TRUE(res) << "no answer while slow clients hold connections: " << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 200);
-  EXPECT_EQ(res->body, "<p>form</p>\n");
+  EXPECT_NE(res->body.find("<p>form</p>"), std::string::npos);
 }
 
 TEST_F(FormServerTest, ManyIdleConnectionsDoNotLockANormalRequestOut) {
@@ -243,8 +284,8 @@ TEST_F(FormServerTest, ManyIdleConnectionsDoNotLockANormalRequestOut) {
 // for 100 Continue or sends its body at once; a head has a bound of its own.
 TEST_F(FormServerTest, OversizedBodyIsRefusedBeforeItIsRead) {
   const std::string head =
-      "POST /submit HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-      "Content-Length: 300000000\r\n";
+      "POST /submit HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\nOrigin: " + own_origin() +
+      "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 300000000\r\n";
   {
     RawConnection c(server_->port());
     ASSERT_TRUE(c.send(head + "Expect: 100-continue\r\n\r\n"));
@@ -259,7 +300,7 @@ TEST_F(FormServerTest, OversizedBodyIsRefusedBeforeItIsRead) {
   }
   {
     RawConnection c(server_->port());
-    ASSERT_TRUE(c.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(GuardedServer::kMaxHeadBytes, 'x') +
+    ASSERT_TRUE(c.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\nX-Big: " + std::string(GuardedServer::kMaxHeadBytes, 'x') +
                        "\r\n\r\n"));
     const std::string answer = c.receive(true);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << answer;
@@ -283,9 +324,10 @@ TEST_F(FormServerTest, UnclearBodyLengthIsRefused) {
   };
   for (const Case& c : cases) {
     RawConnection connection(server_->port());
-    ASSERT_TRUE(connection.send(std::string("POST /submit HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                            "Content-Type: application/x-www-form-urlencoded\r\n") +
-                                c.headers + "\r\na=1&b=2&c=3"));
+    ASSERT_TRUE(connection.send("POST /submit HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
+                                "\r\nOrigin: " + own_origin() +
+                                "\r\nContent-Type: application/x-www-form-urlencoded\r\n" + c.headers +
+                                "\r\na=1&b=2&c=3"));
     const std::string answer = connection.receive(true);
     EXPECT_TRUE(answer.starts_with(c.status)) << c.headers << answer;
   }
@@ -318,6 +360,7 @@ TEST_P(FormServerRefusalTest, AnswersFourHundredsAndKeepsTheFile) {
 }
 
 const std::string kForm = "application/x-www-form-urlencoded";
+const std::string kStyle = "option_menu_drovik_style=Drovik+Custom";
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, FormServerRefusalTest,
@@ -334,18 +377,229 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedPost{"cut_escape", "a=%4", kForm, "/submit", 400},
                       RefusedPost{"not_utf8", "a=%FF", kForm, "/submit", 400},
                       RefusedPost{"json_as_form", "{\"a\":\"1\"}", kForm, "/submit", 400},
-                      RefusedPost{"oversized", "a=" + std::string(FormServer::kMaxBodyBytes, 'x'), kForm,
+                      RefusedPost{"oversized", kStyle + "&a=" + std::string(FormServer::kMaxBodyBytes, 'x'), kForm,
                                   "/submit", 413},
-                      RefusedPost{"elsewhere", "a=1", kForm, "/index.html", 404}),
+                      RefusedPost{"elsewhere", kStyle, kForm, "/index.html", 404},
+                      RefusedPost{"no_style", "option_menu_strategy=Drovik", kForm, "/submit", 422},
+                      RefusedPost{"empty_style", "option_menu_drovik_style=", kForm, "/submit", 422},
+                      RefusedPost{"style_in_other_letters", "option_menu_drovik_style=drovik+custom", kForm,
+                                  "/submit", 422},
+                      RefusedPost{"another_strategy", "option_menu_strategy=Tessel&tessel_base=5", kForm, "/submit",
+                                  422}),
     [](const ::testing::TestParamInfo<RefusedPost>& param_info) { return std::string(param_info.param.name); });
+
+// Only the server's own names reach it: any other Host (a foreign name that
+// resolves to the loopback address, another port) is refused whatever the
+// method, before anything is served or saved.
+TEST_F(FormServerTest, AnswersOnlyItsOwnHostNames) {
+  const std::string port = std::to_string(server_->port());
+  struct Case {
+    std::string host;
+    bool own;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:" + port, true},      {"localhost:" + port, true},      {"LocalHost:" + port, true},
+      {"[::1]:" + port, true},          {"evil.example:" + port, false},  {"127.0.0.1", false},
+      {"127.0.0.1:1" + port, false},    {"localhost.evil.example:" + port, false},
+      {"127.0.0.2:" + port, false},     {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    const std::string host_line = c.host.empty() ? "" : "Host: " + c.host + "\r\n";
+    const std::string get = raw_head("GET / HTTP/1.1\r\n" + host_line + "Connection: close\r\n\r\n");
+    EXPECT_TRUE(get.starts_with(c.own ? "HTTP/1.1 200 " : "HTTP/1.1 421 ")) << get;
+    const std::string body = from_page(kStyle);
+    const std::string post = raw_head("POST /submit HTTP/1.1\r\n" + host_line + "Origin: http://" + c.host +
+                                      "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    EXPECT_TRUE(post.starts_with(c.own ? "HTTP/1.1 200 " : "HTTP/1.1 421 ")) << post;
+    if (!c.own) {
+      EXPECT_EQ(read_file(settings()), "previous");
+      EXPECT_EQ(post.find(settings().string()), std::string::npos) << "a foreign name learns the settings file";
+    }
+    write_file(settings(), "previous");
+  }
+  EXPECT_NE(log_.str().find("refused GET /: 421 Misdirected request: Host \"evil.example:" + port + "\""),
+            std::string::npos)
+      << log_.str();
+}
+
+// A form is saved only when it comes from a page of the server's own origin
+// and carries the token of the page the server served.
+struct Sender {
+  const char* name;
+  const char* origin;   // "OWN": the server's own origin; PORT: its port
+  const char* referer;  // "OWN/": a page of the server's own origin
+  const char* fetch_site;
+  const char* token;  // "PAGE": the page's token
+  int status;
+};
+
+class FormServerSenderTest : public FormServerTest, public ::testing::WithParamInterface<Sender> {
+ protected:
+  std::string own(const char* text) const {
+    const std::string with_own = std::regex_replace(text, std::regex("OWN"), own_origin());
+    return std::regex_replace(with_own, std::regex("PORT"), std::to_string(server_->port()));
+  }
+};
+
+TEST_P(FormServerSenderTest, SavesOnlyFromItsOwnPage) {
+  const Sender& c = GetParam();
+  httplib::Headers headers;
+  if (*c.origin) headers.emplace("Origin", own(c.origin));
+  if (*c.referer) headers.emplace("Referer", own(c.referer));
+  if (*c.fetch_site) headers.emplace("Sec-Fetch-Site", c.fetch_site);
+  const std::string token = std::string(c.token) == "PAGE" ? token_ : c.token;
+  const std::string body = (*c.token ? "form_token=" + token + "&" : "") + kStyle;
+  auto res = client_->Post("/submit", headers, body, kForm);
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, c.status);
+  if (c.status == 200) {
+    EXPECT_EQ(read_file(settings()), "{\"option_menu_drovik_style\":\"Drovik Custom\"}");
+    return;
+  }
+  EXPECT_EQ(read_file(settings()), "previous");
+  EXPECT_NE(res->body.find("<p id=\"refused\">Not saved: "), std::string::npos) << res->body;
+  EXPECT_NE(log_.str().find("refused POST /submit: 403 Not saved: "), std::string::npos) << log_.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Senders, FormServerSenderTest,
+    ::testing::Values(
+        Sender{"own_origin", "OWN", "", "", "PAGE", 200},
+        Sender{"own_origin_same_origin_fetch", "OWN", "OWN/", "same-origin", "PAGE", 200},
+        Sender{"own_referer_without_origin", "", "OWN/index.html", "", "PAGE", 200},
+        Sender{"other_port", "http://127.0.0.1:1", "", "", "PAGE", 403},
+        Sender{"other_name_of_this_machine", "http://localhost:PORT", "", "", "PAGE", 403},
+        Sender{"foreign_site", "http://evil.example", "", "", "PAGE", 403},
+        Sender{"null_origin", "null", "", "", "PAGE", 403},
+        Sender{"foreign_referer_without_origin", "", "http://evil.example/OWN/", "", "PAGE", 403},
+        Sender{"neither_origin_nor_referer", "", "", "", "PAGE", 403},
+        Sender{"cross_site_fetch", "OWN", "", "cross-site", "PAGE", 403},
+        Sender{"same_site_fetch_of_another_port", "OWN", "", "same-site", "PAGE", 403},
+        Sender{"no_token", "OWN", "", "", "", 403},
+        Sender{"wrong_token", "OWN", "", "", "00000000000000000000000000000000000000000000000000000000000000ff",
+               403},
+        Sender{"short_token", "OWN", "", "", "0", 403}),
+    [](const ::testing::TestParamInfo<Sender>& param_info) { return std::string(param_info.param.name); });
+
+// A page served by an earlier start of the server does not save into this one.
+TEST_F(FormServerTest, TokenIsNewForEachStart) {
+  FormServer other(root_ / "form", root_ / "other.json", log_);
+  other.bind(0);
+  other.start();
+  const std::string other_token = token_of(other);
+  other.stop();
+  ASSERT_TRUE(std::regex_match(token_, std::regex("[0-9a-f]{64}"))) << token_;
+  ASSERT_TRUE(std::regex_match(other_token, std::regex("[0-9a-f]{64}"))) << other_token;
+  EXPECT_NE(other_token, token_);
+  auto res = client_->Post("/submit", {{"Origin", own_origin()}}, "form_token=" + other_token + "&" + kStyle, kForm);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 403);
+  EXPECT_EQ(read_file(settings()), "previous");
+}
+
+// The five headers that keep the page out of other pages' frames, caches and
+// type guesses come with every answer: pages, refusals by head or handler,
+// saves.
+TEST_F(FormServerTest, EveryAnswerForbidsFramingSniffingAndCaching) {
+  const std::string port = std::to_string(server_->port());
+  const std::string answers[] = {
+      raw_head("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nConnection: close\r\n\r\n"),
+      raw_head("GET /missing HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nConnection: close\r\n\r\n"),
+      raw_head("GET / HTTP/1.1\r\nHost: evil.example:" + port + "\r\nConnection: close\r\n\r\n"),
+      raw_head("POST /submit HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: " + own_origin() +
+               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 999999\r\n"
+               "Expect: 100-continue\r\n\r\n"),
+      raw_head("POST /submit HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: " + own_origin() +
+               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 1\r\nConnection: close\r\n\r\n"
+               "x"),
+      raw_head("POST /submit HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: " + own_origin() +
+               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               std::to_string(from_page(kStyle).size()) + "\r\nConnection: close\r\n\r\n" + from_page(kStyle)),
+  };
+  const char* statuses[] = {"200", "404", "421", "413", "400", "200"};
+  for (std::size_t i = 0; i < std::size(answers); ++i) {
+    const std::string& answer = answers[i];
+    SCOPED_TRACE(answer);
+    EXPECT_TRUE(answer.starts_with(std::string("HTTP/1.1 ") + statuses[i] + " "));
+    for (const char* header :
+         {"X-Frame-Options: DENY\r\n", "Content-Security-Policy: frame-ancestors 'none'\r\n",
+          "X-Content-Type-Options: nosniff\r\n", "Referrer-Policy: same-origin\r\n", "Cache-Control: no-store\r\n"})
+      EXPECT_NE(answer.find(header), std::string::npos) << header;
+  }
+}
+
+// The bound on a form is the one the server states, 64 KB, not the HTTP
+// library's own for a form (8 KB, answered with an empty page and no log).
+TEST_F(FormServerTest, TakesAFormUpToItsStatedBound) {
+  const std::string note = "&note=" + std::string(32 * 1024, 'x');
+  EXPECT_EQ(post(kStyle + note), 200);
+  EXPECT_EQ(read_file(settings()), "{\"option_menu_drovik_style\":\"Drovik Custom\",\"note\":\"" +
+                                       std::string(32 * 1024, 'x') + "\"}");
+  auto over = post_from_page(kStyle + "&note=" + std::string(FormServer::kMaxBodyBytes, 'x'));
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->status, 413);
+  EXPECT_NE(over->body.find("<p id=\"refused\">Request body over 65536 bytes</p>"), std::string::npos) << over->body;
+  EXPECT_NE(log_.str().find("refused POST /submit: 413 Request body over 65536 bytes"), std::string::npos);
+}
+
+// A form without a style that a live run plays is not saved: the run would
+// empty the settings file and then refuse it.
+TEST_F(FormServerTest, FormWithoutAStyleIsNotSavedAndThePageSaysWhy) {
+  auto res = post_from_page("option_menu_strategy=Drovik&drovik_first_dozen_bet=");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 422);
+  EXPECT_NE(res->body.find("Not saved: no KEX Drovik style is chosen. Choose the strategy KEX Drovik and one of its "
+                           "styles (KEX style, Random style or Custom style), then save again"),
+            std::string::npos)
+      << res->body;
+  EXPECT_EQ(read_file(settings()), "previous");
+  EXPECT_NE(log_.str().find("refused POST /submit: 422 Not saved: no KEX Drovik style"), std::string::npos);
+}
+
+TEST(FormServerOwnPage, KnowsItsOwnHostNames) {
+  EXPECT_TRUE(is_own_host("127.0.0.1:8080", 8080));
+  EXPECT_TRUE(is_own_host("localhost:8080", 8080));
+  EXPECT_TRUE(is_own_host("[::1]:8080", 8080));
+  EXPECT_TRUE(is_own_host("localhost", 80));
+  EXPECT_FALSE(is_own_host("localhost", 8080));
+  EXPECT_FALSE(is_own_host("127.0.0.1:80800", 8080));
+  EXPECT_FALSE(is_own_host("127.0.0.1:8080.evil.example", 8080));
+  EXPECT_FALSE(is_own_host("127.0.0.1:8080 ", 8080));
+}
+
+TEST(FormServerOwnPage, ReadsTheOriginOfAUrl) {
+  EXPECT_EQ(origin_of("http://127.0.0.1:8080/index.html?x#y"), "http://127.0.0.1:8080");
+  EXPECT_EQ(origin_of("HTTP://LocalHost:8080"), "http://localhost:8080");
+  EXPECT_EQ(origin_of("http://localhost:80/"), "http://localhost");
+  EXPECT_EQ(origin_of("https://example.com:443/a"), "https://example.com");
+  EXPECT_EQ(origin_of("http://127.0.0.1:8080@evil.example/"), "");
+  EXPECT_EQ(origin_of("null"), "");
+  EXPECT_EQ(origin_of("file:///tmp/x.html"), "");
+  EXPECT_EQ(origin_of("http:///x"), "");
+}
+
+TEST(FormServerOwnPage, PutsTheTokenIntoEveryFormOfAPage) {
+  const FormToken token;
+  const std::string field = "<input type=\"hidden\" name=\"form_token\" value=\"" + token.text() + "\">";
+  EXPECT_EQ(token.into_forms_of("<p>no form</p><formula>"), "<p>no form</p><formula>");
+  EXPECT_EQ(token.into_forms_of("<FORM id=a\nmethod=post><form>x</form>"),
+            "<FORM id=a\nmethod=post>" + field + "<form>" + field + "x</form>");
+  EXPECT_EQ(token.into_forms_of("<form method=post"), "<form method=post");
+  EXPECT_TRUE(token.matches(token.text()));
+  EXPECT_FALSE(token.matches(token.text().substr(1) + "0"));
+  EXPECT_FALSE(token.matches(""));
+}
 
 TEST(FormServerPort, PortInUseIsReported) {
   std::ostringstream log;
   FormServer first(fs::temp_directory_path(), fs::temp_directory_path() / "unused.json", log);
   first.bind(0);
   EXPECT_THROW(FormServer(fs::temp_directory_path(), "unused.json", log).bind(first.port()), std::runtime_error);
-  std::ostringstream serve_log;
-  EXPECT_EQ(serve_form(fs::temp_directory_path(), first.port(), "unused.json", serve_log), 1);
+  std::ostringstream serve_out, serve_log;
+  EXPECT_EQ(serve_form(fs::temp_directory_path(), first.port(), "unused.json", serve_out, serve_log), 1);
+  EXPECT_EQ(serve_out.str(), "");
   EXPECT_EQ(serve_log.str(), "orbisk-sim form: cannot listen on 127.0.0.1:" + std::to_string(first.port()) +
                                 ": the port is in use by another program; choose another with --port, or --port 0 "
                                 "for any free port\n");

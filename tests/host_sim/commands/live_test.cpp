@@ -429,8 +429,9 @@ TEST_F(OrbiskSimLive, TheTraceShowsTheOperationThatFailedWithItsError) {
 TEST_F(OrbiskSimLive, ATraceThatCannotBeWrittenEndsTheRunWithAClearError) {
   CommandResult r = sim({"--trace", "/dev/full", "live"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "file error: cannot write the trace file /dev/full: No space left on device\n");
-  EXPECT_EQ(after(r.out, "outcome: "), "") << "the run ended at the first line it could not trace";
+  EXPECT_TRUE(r.err.ends_with("\nfile error: cannot write the trace file /dev/full: No space left on device\n"))
+      << r.err;
+  EXPECT_EQ(r.out, "") << "the run ended before it played a spin";
 }
 
 // A small file system that fills up while the run is traced: the run ends
