@@ -8,6 +8,10 @@
 // whenever plug-in code runs, and back to the real standard output whenever
 // the host's own code runs. C and C++ streams are flushed at each hand-over,
 // so every line lands where it was written.
+//
+// Turns are kept per thread: while plug-in code runs on any thread (the
+// analyses work their rows on several), descriptor 1 is the plug-ins', so
+// the host writes its results once those threads are done.
 #ifndef ORBISK_SIM_PLUGIN_OUTPUT_H_
 #define ORBISK_SIM_PLUGIN_OUTPUT_H_
 

@@ -39,6 +39,9 @@ class ReferenceHost : public orbisk::Host {
 
   // The next outcome of the wheel, shared by result_check and spin_wheel.
   std::int64_t draw_outcome() { return wheel_.draw(); }
+  // Starts the wheel afresh from `seed` (and the script from its start), so
+  // that a piece of work sees the same spins whatever came before it.
+  void restart_wheel(std::uint64_t seed) { wheel_ = Wheel(seed, options_.wheel); }
 
   const HostOptions& options() const { return options_; }
   Trace& trace() { return trace_; }

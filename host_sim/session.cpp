@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "reports/reports.h"
 #include "table/table_ops.h"
@@ -9,6 +10,8 @@ namespace orbisk_sim {
 namespace {
 
 const HostOptions& with_appdata(const HostOptions& options) {
+  static std::mutex environment;  // sessions may start on several threads at once
+  std::lock_guard lock(environment);
   const char* appdata = std::getenv("APPDATA");
   if (!appdata || !*appdata) {
     std::string dir = (options.data_dir / "appdata").string();

@@ -3,9 +3,11 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "commands/cli_values.h"
+#include "orbisk/error.h"
 #include "table/table.h"
 
 namespace orbisk_sim {
@@ -47,7 +49,96 @@ std::string skip_reason(const Value& candidate, const Money& m) {
 }
 
 ExactFigures exact_analysis(orbisk::Plugin& plugin, const Value& base, const Money& m) {
-  return read_exact_figures(plugin.call("Drovik_Exact_Analysis", Value::array({base, m.balance, m.goal, m.max_loss})));
+  Value answer;
+  try {
+    answer = plugin.call("Drovik_Exact_Analysis", Value::array({base, m.balance, m.goal, m.max_loss}));
+  } catch (const orbisk::Error& e) {
+    throw orbisk::Error(e.kind(), exact_refusal_message(e.what(), base, m));
+  }
+  return read_exact_figures(answer);
+}
+
+std::string percentage_command(const Value& base, const Money& m) {
+  auto json = [](const Value& v) { return orbisk::to_json_text(v); };
+  return fmt::format("orbisk-sim percentage {} {} {} {}", json(base), json(m.balance), json(m.goal), json(m.max_loss));
+}
+
+std::string exact_refusal_message(const std::string& message, const Value& base, const Money& m) {
+  const std::string entry_point = "Drovik_Percentage";
+  std::size_t at = message.find(entry_point);
+  if (at == std::string::npos) return message;
+  return message.substr(0, at) + percentage_command(base, m) + message.substr(at + entry_point.size());
+}
+
+namespace {
+
+double cents(double amount) { return std::nearbyint(amount * 100) / 100; }
+
+std::string amount_text(double amount) { return fmt::format("{}", cents(amount)); }
+
+// The first stake of a run and the two stakes it is made of, as a run
+// rounds them to cents.
+struct Stakes {
+  double number = 0, dozen = 0;
+  double total(int losses) const { return cents(2 * dozen + 2 * (losses + 1) * number); }
+};
+
+Stakes first_stakes(double base) { return {cents(base), cents(5 * base)}; }
+
+// Why no run plays a spin, or "".
+std::string why_no_spin(double base, const Money& m, const std::vector<double>& limits) {
+  Stakes s = first_stakes(base);
+  double loss_limit = m.max_loss.get<double>();
+  if (s.total(0) > loss_limit)
+    return fmt::format("the first stake, {}, does not fit within the loss limit of {}, so no run plays a spin",
+                       amount_text(s.total(0)), amount_text(loss_limit));
+  if (limits.size() >= 6 && s.number > limits[0])
+    return fmt::format("its stake on a number, {}, is above the table's limit of {}, so no run plays a spin",
+                       amount_text(s.number), amount_text(limits[0]));
+  if (limits.size() >= 6 && s.dozen > limits[5])
+    return fmt::format("its stake on a dozen, {}, is above the table's limit of {}, so no run plays a spin",
+                       amount_text(s.dozen), amount_text(limits[5]));
+  return "";
+}
+
+// The losses in a row after which the table's limits stop a run, when a
+// run can pay for them from its start within the loss limit, in words; or "".
+std::string table_stop(double base, const Money& m, const std::vector<double>& limits) {
+  if (limits.size() < 6) return "";
+  Stakes s = first_stakes(base);
+  double paid = 0;
+  for (int losses = 1; losses < 200; ++losses) {
+    paid += s.total(losses - 1);
+    s.number = cents(2 * s.number);
+    s.dozen = cents(2 * s.dozen);
+    if (paid > m.max_loss.get<double>()) return "";
+    if (s.number > limits[0])
+      return fmt::format("after {} losses in a row a run would stake {} on a number, above the table's limit of {}",
+                         losses, amount_text(s.number), amount_text(limits[0]));
+    if (s.dozen > limits[5])
+      return fmt::format("after {} losses in a row a run would stake {} on a dozen, above the table's limit of {}",
+                         losses, amount_text(s.dozen), amount_text(limits[5]));
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string certain_reason(const Value& base, const Money& m, const std::vector<double>& limits, const RunsSeen& seen) {
+  bool none = seen.percentage <= 0, all = seen.percentage >= 100;
+  if (!none && !all) return "";
+  if (all && m.goal.get<double>() <= 0 && seen.spins == 0)
+    return "every run starts at its goal (a goal of 0 or less): it is reached before any spin";
+  if (!none) return "";
+  if (seen.spins == 0) return why_no_spin(base.get<double>(), m, limits);
+  std::string streak = table_stop(base.get<double>(), m, limits);
+  if (seen.sampled) {
+    std::string text = "none of the 10,000 runs reached the goal";
+    return streak.empty() ? text : text + "; " + streak + ", which ends the run";
+  }
+  if (seen.table_limit >= 99.995)
+    return "every run stops at a table limit" + (streak.empty() ? "" : ": " + streak);
+  return "";
 }
 
 std::string table_time_text(double spins) {
@@ -60,6 +151,18 @@ std::string table_time_text(double spins) {
 
 std::string interval_text(const Interval& interval) {
   return percent_text(interval.low) + " to " + percent_text(interval.high);
+}
+
+HostOptions with_seed(const HostOptions& options) {
+  HostOptions seeded = options;
+  if (!seeded.seed) seeded.seed = std::random_device{}();
+  return seeded;
+}
+
+HostOptions without_trace(const HostOptions& options) {
+  HostOptions quiet = options;
+  quiet.trace.clear();
+  return quiet;
 }
 
 RunCounter::RunCounter(ReferenceHost& host, ProgressLine& progress) : host_(host) {

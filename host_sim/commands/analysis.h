@@ -54,8 +54,39 @@ Sample sampled_percentage(ReferenceHost& host, orbisk::Plugin& plugin, const orb
 // a candidate may be at most the goal, the balance and the loss limit.
 std::string skip_reason(const orbisk::Value& candidate, const Money& m);
 
-// Drovik_Exact_Analysis of `base`, read (see read_exact_figures).
+// Drovik_Exact_Analysis of `base`, read (see read_exact_figures). A
+// refusal that points to the sampled figure names the command that gives it
+// (see exact_refusal_message).
 ExactFigures exact_analysis(orbisk::Plugin& plugin, const orbisk::Value& base, const Money& m);
+
+// The library's refusal `message` in this program's words: where it names
+// the sampled percentage by its entry point, the command to run instead
+// ("orbisk-sim percentage 0.01 1000000 100000 1000000").
+std::string exact_refusal_message(const std::string& message, const orbisk::Value& base, const Money& m);
+
+// "orbisk-sim percentage BASE BALANCE GOAL MAX_LOSS" for these figures.
+std::string percentage_command(const orbisk::Value& base, const Money& m);
+
+// What became of the runs of `base`, as far as a reason for a success of
+// 0 % or 100 % needs it.
+struct RunsSeen {
+  double percentage = 0;
+  double spins = 0;           // mean spins per run
+  bool sampled = true;        // false: exact figures
+  double table_limit = -1;    // exact: percent of runs stopped at a table limit; -1 when not known
+};
+
+// Why a success of 0 % or 100 % is so, in a player's words, or "" when the
+// figure is neither or the rules give no reason for it:
+//   "every run starts at its goal (a goal of 0 or less): it is reached before any spin"
+//   "the first stake, 12, does not fit within the loss limit of 0, so no run plays a spin"
+//   "its stake on a number, 2000, is above the table's limit of 1000, so no run plays a spin"
+//   "every run stops at a table limit: a run's 17th loss in a row would stake 1310.72 on a number,
+//    above the table's limit of 1000"
+// `limits` are the table's (straight-up first, dozen sixth). A reason that
+// no spin is played is given only when none was.
+std::string certain_reason(const orbisk::Value& base, const Money& m, const std::vector<double>& limits,
+                           const RunsSeen& seen);
 
 // "about 3 min 20 s": what `spins` take at the simulated table, one
 // betting window (15 s open, 5 s of the ball spinning) per spin.
@@ -77,8 +108,18 @@ class RunCounter {
   ReferenceHost& host_;
 };
 
-// The sweep command (sweep_command.cpp).
+// The optimal, sweep and plan commands (optimal_command.cpp, sweep_command.cpp,
+// plan_command.cpp).
+void add_optimal_command(CLI::App& app, HostOptions& options, Runner& runner);
 void add_sweep_command(CLI::App& app, HostOptions& options, Runner& runner);
+void add_plan_command(CLI::App& app, HostOptions& options, Runner& runner);
+
+// The options with a seed: the given one, else one drawn now, so that two
+// sessions made from them see the same wheel.
+HostOptions with_seed(const HostOptions& options);
+
+// The same options without the trace, which follows one session alone.
+HostOptions without_trace(const HostOptions& options);
 
 }  // namespace orbisk_sim
 

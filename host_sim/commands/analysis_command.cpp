@@ -1,8 +1,8 @@
-// orbisk-sim percentage | optimal | exact: the success percentage of a base
-// unit, the library's choice of base unit, and the exact figures of a base
-// unit for a fair wheel (how runs end, the average profit, stake and spins,
-// and with --chart the distribution of the final balance). The sweep over
-// all candidates is in sweep_command.cpp.
+// orbisk-sim percentage | exact: the success percentage of a base unit, and
+// the exact figures of a base unit for a fair wheel (how runs end, the
+// average profit, stake and spins, and with --chart the distribution of the
+// final balance). The library's choice is in optimal_command.cpp, the sweep
+// over all candidates in sweep_command.cpp, the planner in plan_command.cpp.
 #include <fmt/core.h>
 
 #include <chrono>
@@ -67,8 +67,10 @@ void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
     }
     print("success percentage: {} (95 % interval {} over {:.0f} runs)\n", percent_text(r.percentage),
           interval_text(r.interval), kRunsPerPercentage);
-    print("mean spins per run: {:.2f} ({} at the table)\ntime: {:.3f} s\n", r.mean_spins, table_time_text(r.mean_spins),
-          seconds_since(start));
+    print("mean spins per run: {:.2f} ({} at the table)\n", r.mean_spins, table_time_text(r.mean_spins));
+    std::string why = certain_reason(base, m, s.host().options().limits, {r.percentage, r.mean_spins});
+    if (!why.empty()) print("why {}: {}\n", percent_text(r.percentage), why);
+    print("time: {:.3f} s\n", seconds_since(start));
     return 0;
   };
   add_money_command(app, options, runner, "percentage",
@@ -78,34 +80,6 @@ void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
           "mean number of spins a run takes and what they take at the table (a spin every 20 s).");
 }
 
-void add_optimal(CLI::App& app, HostOptions& options, Runner& runner) {
-  auto* cmd = app.add_subcommand("optimal", "The host's base unit with the best success percentage, as the library picks it");
-  auto args = add_positionals(cmd, "CASINO TABLE CURRENCY BALANCE GOAL MAX_LOSS", 6,
-                              "Where the host's base units come from, then the starting balance, the profit goal "
-                              "and the loss limit");
-  cmd->footer("The candidates are the host's base units (--base-units); each costs 10,000 simulated runs.");
-  cmd->callback([&options, &runner, args] {
-    const auto& a = *args;
-    Money m = money_arguments(a[3], a[4], a[5]);
-    runner = [&options, a, m] {
-      Session s(options);
-      orbisk::Plugin& p = s.load("Drovik");
-      auto start = Clock::now();
-      Value best;
-      {
-        ProgressLine progress;
-        progress.start("simulating runs",
-                       static_cast<std::uint64_t>(kRunsPerPercentage) * options.base_units.size());
-        RunCounter counter(s.host(), progress);
-        best = p.call("Drovik_Optimal_Base_Unit", Value::array({a[0], a[1], a[2], m.balance, m.goal, m.max_loss}));
-      }
-      print("optimal base unit: {} (success percentage {})\ntime: {:.3f} s\n", json(best.at(0)),
-            percent_text(best.at(1).get<double>()), seconds_since(start));
-      return 0;
-    };
-  });
-}
-
 // "(for a fair wheel, accurate to 1e-13 %)"; without the bound when the
 // computation left nothing over.
 std::string error_text(double bound) {
@@ -113,8 +87,13 @@ std::string error_text(double bound) {
   return fmt::format("(for a fair wheel, accurate to {:.0e} %)", bound);
 }
 
-void print_exact(const ExactFigures& f, double seconds) {
+RunsSeen runs_seen(const ExactFigures& f) {
+  return {f.percentage, f.expected_spins.value_or(-1), false, f.split ? f.split->table_limit : -1};
+}
+
+void print_exact(const ExactFigures& f, double seconds, const std::string& why) {
   print("exact success percentage: {:.12f} % {}\n", f.percentage, error_text(f.error_bound));
+  if (!why.empty()) print("why {}: {}\n", percent_text(f.percentage), why);
   if (f.split) {
     print("how the runs end:\n");
     print("  reach the goal          {:>8}\n", percent_text(f.split->goal));
@@ -148,7 +127,7 @@ std::filesystem::path write_outcome_chart(const HostOptions& options, const Exac
 
 void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
   auto chart = std::make_shared<bool>(false);
-  auto run = [&options, chart](Session&, orbisk::Plugin& p, const Value& base, const Money& m) {
+  auto run = [&options, chart](Session& s, orbisk::Plugin& p, const Value& base, const Money& m) {
     auto start = Clock::now();
     ExactFigures f;
     {
@@ -156,7 +135,7 @@ void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
       progress.start("working out the exact figures");
       f = exact_analysis(p, base, m);
     }
-    print_exact(f, seconds_since(start));
+    print_exact(f, seconds_since(start), certain_reason(base, m, s.host().options().limits, runs_seen(f)));
     if (*chart) print("chart: {}\n", write_outcome_chart(options, f, base, m).string());
     return 0;
   };
@@ -177,9 +156,10 @@ void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
 
 void add_analysis_commands(CLI::App& app, HostOptions& options, Runner& runner) {
   add_percentage(app, options, runner);
-  add_optimal(app, options, runner);
+  add_optimal_command(app, options, runner);
   add_exact(app, options, runner);
   add_sweep_command(app, options, runner);
+  add_plan_command(app, options, runner);
 }
 
 }  // namespace orbisk_sim

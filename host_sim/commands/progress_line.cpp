@@ -33,10 +33,11 @@ ProgressLine::~ProgressLine() {
   std::fflush(stderr);
 }
 
-void ProgressLine::start(const std::string& task, std::uint64_t total_runs) {
+void ProgressLine::start(const std::string& task, std::uint64_t total_runs, const std::string& unit) {
   if (!on_) return;
   std::lock_guard lock(mutex_);
   task_ = task;
+  unit_ = unit;
   total_ = total_runs;
   done_.store(0, std::memory_order_relaxed);
   started_ = std::chrono::steady_clock::now();
@@ -46,7 +47,7 @@ void ProgressLine::start(const std::string& task, std::uint64_t total_runs) {
 void ProgressLine::draw_locked() {
   if (task_.empty()) return;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  std::string counts = total_ > 0 ? fmt::format(": {} of {} runs", done_.load(std::memory_order_relaxed), total_) : "";
+  std::string counts = total_ > 0 ? fmt::format(": {} of {} {}", done_.load(std::memory_order_relaxed), total_, unit_) : "";
   std::string line = fmt::format("{}{}, {:.1f} s", task_, counts, seconds);
   if (line.size() > kMaxWidth) line = line.substr(0, kMaxWidth);
   // Pad over what the last drawing left, so no tail of a longer line stays.

@@ -28,9 +28,10 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   // Starts a new task: "working out the exact figures". Its clock and its
-  // run count start from zero; the line is drawn at once.
-  void start(const std::string& task, std::uint64_t total_runs = 0);
-  // The runs done of the task so far (safe to call from any thread).
+  // count start from zero; the line is drawn at once. `unit` names what is
+  // counted ("runs", "choices").
+  void start(const std::string& task, std::uint64_t total_runs = 0, const std::string& unit = "runs");
+  // The runs (or other units) done of the task so far (safe to call from any thread).
   void runs_done(std::uint64_t done) { done_.store(done, std::memory_order_relaxed); }
 
  private:
@@ -41,7 +42,7 @@ class ProgressLine {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
-  std::string task_;
+  std::string task_, unit_;
   std::uint64_t total_ = 0;
   std::atomic<std::uint64_t> done_{0};
   std::chrono::steady_clock::time_point started_;

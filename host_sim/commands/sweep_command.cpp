@@ -15,6 +15,7 @@
 
 #include "charts/sweep_chart.h"
 #include "commands/analysis.h"
+#include "commands/row_workers.h"
 #include "orbisk/error.h"
 #include "print.h"
 #include "reports/run_files.h"
@@ -66,17 +67,33 @@ Value library_pick(const HostOptions& options, const Money& m, ProgressLine& pro
   return p.call("Drovik_Optimal_Base_Unit", Value::array({"Demo", "Table 1", "USD", m.balance, m.goal, m.max_loss}));
 }
 
-void work_out_exactly(orbisk::Plugin& p, const Value& candidate, const Money& m, SweepRow& row, Sweep& sweep) {
-  try {
-    row.exact = exact_analysis(p, candidate, m);
-  } catch (const orbisk::Error& e) {
-    row.exact_failure = short_reason(e);
+// Works out every played row exactly, on `threads` threads; a row that
+// cannot be says why in its column and in a note.
+void work_out_exactly(Session& s, orbisk::Plugin& p, const std::vector<Value>& candidates, const Money& m,
+                      unsigned threads, ProgressLine& progress, Sweep& sweep) {
+  std::vector<std::size_t> played;
+  for (std::size_t i = 0; i < sweep.rows.size(); ++i)
+    if (sweep.rows[i].skipped.empty()) played.push_back(i);
+  std::vector<std::string> notes(sweep.rows.size());
+  progress.start(fmt::format("working out exactly on {} thread{}", threads, threads == 1 ? "" : "s"), played.size(),
+                 "base units");
+  work_rows(s, p, played.size(), threads, [&](std::size_t k, Session&, orbisk::Plugin& plugin) {
+    SweepRow& row = sweep.rows[played[k]];
+    try {
+      row.exact = exact_analysis(plugin, candidates[played[k]], m);
+    } catch (const orbisk::Error& e) {
+      row.exact_failure = short_reason(e);
+      notes[played[k]] = row.candidate + ": not worked out exactly: " + e.to_string();
+    }
+  }, &progress);
+  for (const std::string& note : notes) {
+    if (note.empty()) continue;
     sweep.exact_complete = false;
-    sweep.notes.push_back(row.candidate + ": not worked out exactly: " + e.to_string());
+    sweep.notes.push_back(note);
   }
 }
 
-Sweep run_sweep(const HostOptions& options, const Money& m, bool with_exact) {
+Sweep run_sweep(const HostOptions& options, const Money& m, bool with_exact, std::optional<unsigned> jobs) {
   std::vector<Value> candidates(options.base_units.begin(), options.base_units.end());
   Sweep sweep;
   std::size_t played = 0;
@@ -99,11 +116,14 @@ Sweep run_sweep(const HostOptions& options, const Money& m, bool with_exact) {
       row.interval = r.interval;
       row.mean_spins = r.mean_spins;
     }
-    if (with_exact && row.skipped.empty()) {
-      progress.start(step + ", working out exactly");
-      work_out_exactly(p, candidates[i], m, row, sweep);
-    }
     sweep.rows.push_back(row);
+  }
+  if (with_exact) work_out_exactly(s, p, candidates, m, row_threads(options, jobs, played), progress, sweep);
+  for (std::size_t i = 0; i < sweep.rows.size(); ++i) {
+    const SweepRow& r = sweep.rows[i];
+    if (!r.skipped.empty()) continue;
+    std::string why = certain_reason(candidates[i], m, options.limits, {r.percentage, r.mean_spins});
+    if (!why.empty()) sweep.notes.push_back(fmt::format("{}: {}: {}", r.candidate, percent_text(r.percentage), why));
   }
   sweep.marks.library_pick = position_of(pick, candidates, sweep.rows);
   sweep.marks.every_row_exact = sweep.exact_complete;
@@ -179,7 +199,7 @@ const char* kSweepFooter =
     "Marks: \"library's pick\" is the answer of Drovik_Optimal_Base_Unit, from the sampled column;\n"
     "\"truly best\" has the highest exact share. A base unit above the goal, the balance or the loss limit\n"
     "is not played: the library counts it as 0 %. A row that cannot be worked out exactly says why, with\n"
-    "the whole message under the table.\n"
+    "the whole message under the table. --exact works the rows out on several threads at once (--jobs).\n"
     "Chart: DATA_DIR/charts/sweep-BALANCE-GOAL-MAX_LOSS.svg (see --data-dir), replaced on every sweep.";
 
 }  // namespace
@@ -193,11 +213,14 @@ void add_sweep_command(CLI::App& app, HostOptions& options, Runner& runner) {
   cmd->add_flag("--exact", *exact,
                 "Add the exact figures for a fair wheel (success, average profit, share stopped at the loss "
                 "limit) and mark the truly best base unit");
+  auto jobs = std::make_shared<std::optional<unsigned>>();
+  add_jobs_option(cmd, *jobs);
   cmd->footer(kSweepFooter);
-  cmd->callback([&options, &runner, args, exact] {
+  cmd->callback([&options, &runner, args, exact, jobs] {
     Money m = money_arguments((*args)[0], (*args)[1], (*args)[2]);
     bool with_exact = *exact;
-    runner = [&options, m, with_exact] {
+    std::optional<unsigned> threads = *jobs;
+    runner = [&options, m, with_exact, threads] {
       if (options.base_units.empty())
         throw orbisk::Error::invalid_value(
             "sweep: the host has no candidate base units (--base-units is empty), so there is nothing to "
@@ -205,7 +228,7 @@ void add_sweep_command(CLI::App& app, HostOptions& options, Runner& runner) {
       // One seed for both sessions, so that the pick and the rows see the same wheel.
       HostOptions seeded = options;
       if (!seeded.seed) seeded.seed = std::random_device{}();
-      Sweep sweep = run_sweep(seeded, m, with_exact);
+      Sweep sweep = run_sweep(seeded, m, with_exact, threads);
       print_sweep(sweep, with_exact);
       print("chart: {}\n", write_sweep_chart(seeded, m, sweep, with_exact).string());
       return 0;

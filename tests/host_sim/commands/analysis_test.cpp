@@ -1,6 +1,8 @@
-// orbisk-sim's analysis commands, end to end: percentage, optimal, exact
-// and sweep, their progress on a terminal, their help and the documents'
-// examples of them, and the simulator's entry points through call.
+// orbisk-sim's analysis commands, end to end: percentage, optimal, exact,
+// sweep and plan, their work on several threads, the reasons they give for
+// figures of 0 % and 100 %, their progress on a terminal, their help and the
+// documents' examples of them, and the simulator's entry points through
+// call; and the planner's frontier and sampling-noise test on fixtures.
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "orbisk/value.h"
+#include "stats.h"
 #include "support/portable.h"
 #include "support/run_command.h"
 #include "support/sweep_output.h"
@@ -191,6 +195,209 @@ TEST(OrbiskSimAnalysis, OptimalWithNoCandidatesFails) {
   EXPECT_TRUE(contains(r.err, "Please wait while calculating the optimal base unit ...\ninvalid-value error: ")) << r.err;
 }
 
+TEST(PlanFigures, TheFrontierKeepsWhatNoOtherChoiceBeatsOnBothCounts) {
+  // (success, average loss)
+  const std::vector<std::pair<double, double>> points = {
+      {50, 5}, {60, 6}, {55, 7}, {60, 6}, {40, 4}, {40, 5}, {70, 9}, {70, 10}, {30, 4},
+  };
+  // (40, 5) loses to (50, 5), (55, 7) to (60, 6), (70, 10) to (70, 9), (30, 4)
+  // to (40, 4); the two equal (60, 6) both stay.
+  EXPECT_EQ(orbisk_sim::frontier(points), (std::vector<std::size_t>{4, 0, 1, 3, 6}));
+  EXPECT_EQ(orbisk_sim::frontier({}), std::vector<std::size_t>{});
+}
+
+TEST(PlanFigures, SamplingNoiseTellsCloseSampledFiguresApart) {
+  struct Case {
+    double a, a_runs, b, b_runs;
+    bool within;
+  };
+  const Case cases[] = {
+      {62.55, 10000, 62.76, 10000, true},   // the two best of (1000, 200, 1000)
+      {73.74, 10000, 71.67, 10000, false},  // 2 points apart: about 3 standard errors
+      {62.55, 0, 62.76, 0, false},          // exact figures carry no noise
+      {62.55, 10000, 62.76, 0, true},
+      {0, 10000, 0, 10000, true},
+      {0, 10000, 1, 10000, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(orbisk_sim::within_sampling_noise(c.a, c.a_runs, c.b, c.b_runs), c.within)
+        << c.a << " over " << c.a_runs << " against " << c.b << " over " << c.b_runs;
+}
+
+// Everything but the line with the threads and the seconds.
+std::string without_threads(const std::string& out) {
+  return std::regex_replace(out, std::regex(R"(on [0-9]+ threads? in [0-9.]+ s)"), "");
+}
+
+TEST(OrbiskSimThreads, TheFiguresDoNotDependOnTheNumberOfThreads) {
+  fs::path data = make_temp_dir("drovik-threads-");
+  // The sweep works its exact rows on threads; the planner every choice,
+  // and samples the one too large to work out (0.01 on a balance of a
+  // thousand million) with a wheel of its own.
+  const std::vector<std::vector<std::string>> commands = {
+      {"--base-units", "0.5,1,2,5,10", "sweep", "--exact", "1000", "100", "1000"},
+      {"--base-units", "0.5,1,2", "plan", "200", "--goals", "20,50", "--max-losses", "100,200"},
+      {"--base-units", "0.01,1000", "plan", "1000000000", "--goals", "1000", "--max-losses", "1000000000"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[2]);
+    std::vector<std::string> args = {"--data-dir", data.string(), "--seed", "4"};
+    args.insert(args.end(), command.begin(), command.end());
+    std::vector<std::string> one = args, several = args;
+    one.insert(one.end(), {"--jobs", "1"});
+    several.insert(several.end(), {"--jobs", "4"});
+    CommandResult a = run_sim(one), b = run_sim(several);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(without_threads(a.out), without_threads(b.out));
+    if (command[2] == "plan") {
+      EXPECT_TRUE(std::regex_search(b.out, std::regex(R"(, on [2-4] threads in )"))) << b.out;
+    }
+  }
+  CommandResult sampled = run_sim({"--data-dir", data.string(), "--seed", "4", "--base-units", "0.01,1000", "plan",
+                                   "1000000000", "--goals", "1000", "--max-losses", "1000000000"});
+  EXPECT_TRUE(contains(sampled.out, "1 choices are too large to work out exactly and were sampled")) << sampled.out;
+  CommandResult zero = run_sim({"plan", "100", "--jobs", "0"});
+  EXPECT_EQ(zero.status, 2);
+  EXPECT_TRUE(contains(zero.err, "--jobs: '0' is not a whole number 1 or more")) << zero.err;
+  fs::remove_all(data);
+}
+
+// The plan of a small grid, read back from --json: each cell's best is the
+// best of its base units with the runner-up next, and the frontier holds
+// exactly the choices that play and that no other beats on both counts.
+TEST(OrbiskSimPlan, EachCellShowsItsBestBaseUnitAndTheFrontierIsUnbeaten) {
+  fs::path data = make_temp_dir("drovik-plan-");
+  CommandResult r = run_sim({"--data-dir", data.string(), "--base-units", "0.5,1,2,60", "plan", "200", "--goals",
+                             "20,40,50", "--max-losses", "50,200", "--json", "--chart"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  orbisk::Value plan = orbisk::from_json_text(r.out);
+  ASSERT_EQ(plan.at("cells").size(), 6u);
+  ASSERT_EQ(plan.at("choices").size(), 24u);
+  for (const orbisk::Value& cell : plan.at("cells")) {
+    SCOPED_TRACE(orbisk::to_json_text(cell));
+    std::vector<double> played;
+    for (const orbisk::Value& c : plan.at("choices"))
+      if (c.at("goal") == cell.at("goal") && c.at("max_loss") == cell.at("max_loss") && c.at("played").get<bool>())
+        played.push_back(c.at("success").get<double>());
+    ASSERT_EQ(played.size(), 3u);  // 60 is above every goal here
+    std::sort(played.rbegin(), played.rend());
+    EXPECT_EQ(cell.at("best").at("success").get<double>(), played[0]);
+    EXPECT_EQ(cell.at("runner_up").at("success").get<double>(), played[1]);
+    EXPECT_EQ(cell.at("best").at("method"), "exact");
+  }
+  auto beats = [](const orbisk::Value& a, const orbisk::Value& b) {
+    double sa = a.at("success").get<double>(), sb = b.at("success").get<double>();
+    double la = a.at("average_loss").get<double>(), lb = b.at("average_loss").get<double>();
+    return sa >= sb && la <= lb && (sa > sb || la < lb);
+  };
+  std::size_t on_frontier = 0;
+  for (const orbisk::Value& c : plan.at("choices")) {
+    if (!c.at("played").get<bool>() || !(c.at("spins").get<double>() > 0)) continue;
+    bool beaten = false;
+    for (const orbisk::Value& other : plan.at("choices"))
+      if (other.at("played").get<bool>() && other.at("spins").get<double>() > 0 && beats(other, c)) beaten = true;
+    EXPECT_EQ(c.at("frontier").get<bool>(), !beaten) << orbisk::to_json_text(c);
+    on_frontier += beaten ? 0 : 1;
+  }
+  EXPECT_EQ(plan.at("frontier").size(), on_frontier);
+  EXPECT_GE(on_frontier, 1u);
+  EXPECT_TRUE(fs::exists(data / "charts" / "plan-200.svg"));
+
+  CommandResult table = run_sim({"--data-dir", data.string(), "--base-units", "0.5,1,2,60", "plan", "200", "--goals",
+                                 "20,40,50", "--max-losses", "50,200"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_TRUE(contains(table.out, "      goal loss limit base unit   success  avg loss worst loss    spins  at the table\n"))
+      << table.out;
+  EXPECT_TRUE(std::regex_search(table.out, std::regex(R"(\n +20 +50 +0\.5 +[0-9.]+ % +[0-9.]+ +[0-9.]+ +[0-9.]+  about )")))
+      << table.out;
+  EXPECT_TRUE(contains(table.out, "<- frontier")) << table.out;
+  EXPECT_TRUE(contains(table.out, "\n18 choices worked out, 18 exactly for a fair wheel and 0 sampled, on ")) << table.out;
+  fs::remove_all(data);
+}
+
+// A figure of 0 % or 100 % that the rules make so says why.
+TEST(OrbiskSimReasons, ZeroAndHundredPercentSayWhy) {
+  fs::path data = make_temp_dir("drovik-why-");
+  struct Case {
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {{"percentage", "1", "100", "50", "0"},
+       "\nwhy 0.00 %: the first stake, 12, does not fit within the loss limit of 0, so no run plays a spin\n"},
+      {{"percentage", "1", "100", "0", "100"},
+       "\nwhy 100.00 %: every run starts at its goal (a goal of 0 or less): it is reached before any spin\n"},
+      {{"exact", "1", "100", "-5", "100"},
+       "\nwhy 100.00 %: every run starts at its goal (a goal of 0 or less): it is reached before any spin\n"},
+      {{"--limits", "0.5,2000,3000,4000,5000,10000", "exact", "1", "100", "50", "100"},
+       "\nwhy 0.00 %: its stake on a number, 1, is above the table's limit of 0.5, so no run plays a spin\n"},
+      {{"--limits", "1000,2000,3000,4000,5000,4", "percentage", "1", "100", "50", "100"},
+       "\nwhy 0.00 %: its stake on a dozen, 5, is above the table's limit of 4, so no run plays a spin\n"},
+      // The table's limit of 1 on a number ends a run at its seventh loss
+      // in a row, long before it wins 1000 with stakes of cents.
+      {{"--seed", "2", "--limits", "1,2000,3000,4000,5000,10000", "percentage", "0.01", "10000", "1000", "10000"},
+       "\nwhy 0.00 %: none of the 10,000 runs reached the goal; after 7 losses in a row a run would stake 1.28 on a "
+       "number, above the table's limit of 1, which ends the run\n"},
+      {{"--data-dir", data.string(), "--seed", "2", "sweep", "100", "50", "100"},
+       "\nnote: 10: 0.00 %: the first stake, 120, does not fit within the loss limit of 100, so no run plays a spin\n"
+       "note: 25: 0.00 %: the first stake, 300, does not fit within the loss limit of 100, so no run plays a spin\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    CommandResult r = run_sim(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, c.why)) << r.out;
+  }
+  // A figure that is not so by the rules gets no reason.
+  CommandResult plain = run_sim({"--seed", "2", "percentage", "1", "100", "50", "100"});
+  EXPECT_FALSE(contains(plain.out, "why")) << plain.out;
+  fs::remove_all(data);
+}
+
+TEST(OrbiskSimReasons, AnExactRefusalNamesTheCommandThatSamplesInstead) {
+  CommandResult r = run_sim({"exact", "0.01", "1000000", "100000", "1000000"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "(orbisk-sim percentage 0.01 1000000 100000 1000000)")) << r.err;
+  EXPECT_FALSE(contains(r.err, "Drovik_Percentage")) << r.err;
+  fs::path data = make_temp_dir("drovik-why-");
+  CommandResult sweep = run_sim({"--data-dir", data.string(), "--seed", "1", "--base-units", "0.01", "sweep",
+                                 "--exact", "1000000000", "1000", "1000000000"});
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  EXPECT_TRUE(contains(sweep.out, "(orbisk-sim percentage 0.01 1000000000 1000 1000000000)")) << sweep.out;
+  fs::remove_all(data);
+}
+
+// For (1000, 200, 1000) the library picks 0.1 or 0.2 by sampling, whose
+// exact figures lie 0.21 points apart; optimal says that the two are within
+// the sampling noise and which is truly best.
+TEST(OrbiskSimOptimal, ShowsTheRunnerUpAndTheTrulyBest) {
+  CommandResult r = run_sim({"--seed", "5", "optimal", "Demo", "Table 1", "USD", "1000", "200", "1000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::smatch pick, second;
+  ASSERT_TRUE(std::regex_search(r.out, pick, std::regex(R"(^optimal base unit: ([0-9.]+) \(success percentage ([0-9.]+) %\)\n)")))
+      << r.out;
+  ASSERT_TRUE(std::regex_search(r.out, second, std::regex(R"(\nrunner-up: ([0-9.]+) \(success percentage ([0-9.]+) %\): (.*)\n)")))
+      << r.out;
+  EXPECT_NE(pick[1], second[1]);
+  EXPECT_LE(std::stod(second[2]), std::stod(pick[2]));
+  EXPECT_EQ(second[3], "within the sampling noise of the pick; another 10,000 runs may well put it first");
+  // The runner-up's percentage is the one the library saw: the sweep on the
+  // same seed samples the same wheel.
+  fs::path data = make_temp_dir("drovik-optimal-");
+  CommandResult sweep = run_sim({"--data-dir", data.string(), "--seed", "5", "sweep", "1000", "200", "1000"});
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  EXPECT_TRUE(contains(row_of(sweep.out, second[1]), second[2].str() + " %")) << sweep.out;
+  fs::remove_all(data);
+  std::string best = pick[1] == "0.2" ? "truly best: 0.2, the pick (62.76 % for a fair wheel)\n"
+                                      : "truly best: 0.2 (62.76 % for a fair wheel, against 62.55 % for the pick)\n";
+  EXPECT_TRUE(contains(r.out, "\n" + best)) << r.out;
+
+  CommandResult far = run_sim({"--seed", "1", "optimal", "Demo", "Table 1", "USD", "1000", "100", "1000"});
+  ASSERT_EQ(far.status, 0) << far.err;
+  EXPECT_TRUE(contains(far.out, "): behind the pick by more than the sampling noise\n")) << far.out;
+}
+
 #ifndef _WIN32
 // Runs orbisk-sim with standard error on a terminal (a pseudo-terminal) and
 // standard output on a pipe; `err` is what the terminal showed.
@@ -258,7 +465,7 @@ TEST(OrbiskSimAnalysis, LongWorkShowsProgressOnATerminalAndNowhereElse) {
       {{"exact", "1", "100", "50", "100"}, "working out the exact figures, "},
       {{"--seed", "2", "percentage", "1", "100", "50", "100"}, "simulating runs: "},
       {{"--seed", "2", "--base-units", "1,2", "--data-dir", data.string(), "sweep", "--exact", "1000", "100", "1000"},
-       "base unit 2 (2 of 2), working out exactly, "},
+       "working out exactly on 2 threads: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
