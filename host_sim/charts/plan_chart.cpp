@@ -116,9 +116,12 @@ struct Box {
 
 // The scatter of success against average loss; returns the y below it.
 double draw_scatter(Svg& svg, const Layout& l, const PlanGrid& g, double y) {
-  svg.text("panel-title", l.left, y + 14, "Success against the average loss of a run (each dot a choice worked out exactly; labels: base unit: goal/loss limit)",
+  svg.text("panel-title", l.left, y + 14, "Success against the average loss of a run",
            "font-size=\"13\" font-weight=\"bold\" " + fill(kInk));
-  double top = y + 36, bottom = top + kScatterHeight, left = l.left, right = l.width - kRight;
+  svg.text("legend", l.left, y + 32,
+           "each dot a choice worked out exactly; the frontier's are labelled base unit: goal/loss limit",
+           "font-size=\"11\" " + fill(kMuted));
+  double top = y + 52, bottom = top + kScatterHeight, left = l.left, right = l.width - kRight;
   double most_loss = 0, low = 100, high = 0;
   for (const PlanPoint& p : g.points) {
     most_loss = std::max(most_loss, p.average_loss);
@@ -154,7 +157,10 @@ double draw_scatter(Svg& svg, const Layout& l, const PlanGrid& g, double y) {
   // Labels beside the frontier's points where they fit clear of each other
   // and of the points; the rest keep their tooltips.
   std::vector<Box> taken;
-  for (const PlanPoint* p : line) taken.push_back({px(p->average_loss) - 5, py(p->success) - 5, px(p->average_loss) + 5, py(p->success) + 5});
+  for (const PlanPoint& p : g.points) {
+    double r = p.on_frontier ? 6 : 4;
+    taken.push_back({px(p.average_loss) - r, py(p.success) - r, px(p.average_loss) + r, py(p.success) + r});
+  }
   for (const PlanPoint* p : line) {
     double x = px(p->average_loss), yy = py(p->success), w = text_width(p->label, 10), h = 12;
     svg.circle("frontier-dot", x, yy, 4.5, fmt::format(R"(fill="{}" stroke="white" stroke-width="1.5")", kFrontier),

@@ -2,7 +2,8 @@
 // each SVG, Chromium renders it, and the checks read the boxes of what was
 // drawn (the title and every text inside the canvas, texts of one kind
 // clear of each other, bars that use the height, whiskers beside the exact
-// dots, rare final balances still visible). Each rendering is also saved as
+// dots, rare final balances still visible, the plan's cells each holding
+// their base unit and success). Each rendering is also saved as
 // a PNG (CHART_SCREENSHOTS, default a temporary folder) for a look by eye.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -59,6 +60,7 @@ async function render(file, name) {
       classes: [...el.classList],
       tag: el.tagName,
       text: el.tagName === "text" ? el.textContent : "",
+      fill: el.getAttribute("fill"),
       box: box(el),
     }));
     return { canvas, elements };
@@ -160,4 +162,32 @@ describe("the final balance chart", () => {
       assert.equal(drawn.of("summary-lost").length, 1);
     });
   }
+});
+
+describe("the plan's heat map", () => {
+  it("writes each cell's best base unit and success inside it, and the frontier under the grid", async () => {
+    const drawn = await render(chartOf(["plan", "1000", "--chart"]), "plan-1000");
+    assertTextsReadable(drawn, ["title", "subtitle", "tick", "axis-label", "cell-unit", "cell-value", "legend", "panel-title", "frontier-label"]);
+    for (const e of drawn.elements.filter((e) => e.tag !== "text")) assertInside(drawn, e);
+    // The default grid: six goals by four loss limits.
+    const cells = drawn.of("cell"), units = drawn.of("cell-unit"), values = drawn.of("cell-value");
+    assert.equal(cells.length, 24);
+    assert.equal(units.length, 24);
+    assert.equal(values.length, 24);
+    const within = (t, c) => t.box.left >= c.box.left && t.box.right <= c.box.right && t.box.top >= c.box.top && t.box.bottom <= c.box.bottom;
+    for (const text of [...units, ...values]) assert.ok(cells.some((c) => within(text, c)), `"${text.text}" stays inside its cell`);
+    for (const unit of units) assert.match(unit.text, /^[0-9.]+$/);
+    for (const value of values) assert.match(value.text, /^[0-9.]+ %/);
+    // Cells of different success have different colours.
+    const fills = new Set(cells.map((c) => c.fill));
+    assert.ok(fills.size > 12, `only ${fills.size} colours for 24 cells`);
+    // The frontier: its dots lie on the line through them, and some are labelled clear of every dot.
+    const dots = drawn.of("frontier-dot"), labels = drawn.of("frontier-label");
+    assert.ok(dots.length >= 2);
+    assert.equal(drawn.of("frontier-line").length, dots.length - 1);
+    assert.ok(labels.length >= 1);
+    for (const label of labels)
+      for (const dot of [...dots, ...drawn.of("choice-dot")]) assert.ok(!overlap(label.box, dot.box), `"${label.text}" covers a dot`);
+    assert.ok(drawn.of("frontier-cell").length >= 1, "the cells whose best lies on the frontier are outlined");
+  });
 });

@@ -494,6 +494,16 @@ TEST(OrbiskSimAnalysis, HelpExplainsTheColumnsAndWhereTheChartsGo) {
   EXPECT_TRUE(contains(sweep.out, "Chart: DATA_DIR/charts/sweep-BALANCE-GOAL-MAX_LOSS.svg")) << sweep.out;
   EXPECT_TRUE(contains(sweep.out, "library's pick")) << sweep.out;
   EXPECT_TRUE(contains(sweep.out, "truly best")) << sweep.out;
+  CommandResult plan = run_sim({"plan", "--help"});
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  for (const std::string column : {"success", "avg loss", "worst loss", "spins"})
+    EXPECT_TRUE(std::regex_search(plan.out, std::regex("\n  " + column + " +[a-z(]"))) << column << "\n" << plan.out;
+  for (const std::string option : {"--goals", "--max-losses", "--chart", "--json", "--jobs"})
+    EXPECT_TRUE(contains(plan.out, option)) << option << "\n" << plan.out;
+  EXPECT_TRUE(contains(plan.out, "Chart (--chart): DATA_DIR/charts/plan-BALANCE.svg")) << plan.out;
+  EXPECT_TRUE(contains(plan.out, "\"frontier\"")) << plan.out;
+  for (const char* command : {"sweep", "optimal"})
+    EXPECT_TRUE(contains(run_sim({command, "--help"}).out, "--jobs")) << command;
   CommandResult exact = run_sim({"exact", "--help"});
   ASSERT_EQ(exact.status, 0) << exact.err;
   EXPECT_TRUE(contains(exact.out, "--chart")) << exact.out;
@@ -501,8 +511,10 @@ TEST(OrbiskSimAnalysis, HelpExplainsTheColumnsAndWhereTheChartsGo) {
 
   // Words a player does not use stay out of the help and the output.
   fs::path data = make_temp_dir("drovik-words-");
-  std::vector<CommandResult> shown = {sweep, exact, run_sim({"percentage", "--help"}), run_sim({"optimal", "--help"}),
+  std::vector<CommandResult> shown = {sweep, exact, plan, run_sim({"percentage", "--help"}), run_sim({"optimal", "--help"}),
                                       run_sim({"exact", "1", "100", "50", "100"}),
+                                      run_sim({"--base-units", "0.5,1", "plan", "100", "--goals", "0,50", "--max-losses", "10,100"}),
+                                      run_sim({"--seed", "1", "optimal", "Demo", "Table 1", "USD", "100", "50", "100"}),
                                       run_sim({"--data-dir", data.string(), "--base-units", "1,60", "sweep",
                                                "--exact", "100", "50", "100"})};
   for (const CommandResult& r : shown)
