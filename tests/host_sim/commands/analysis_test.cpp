@@ -253,10 +253,10 @@ TEST(OrbiskSimThreads, TheFiguresDoNotDependOnTheNumberOfThreads) {
     if (command[2] == "plan") {
       EXPECT_TRUE(std::regex_search(b.out, std::regex(R"(, on [2-4] threads in )"))) << b.out;
     }
+    if (command[3] == "1000000000") {
+      EXPECT_TRUE(contains(b.out, "1 choices are too large to work out exactly and were sampled")) << b.out;
+    }
   }
-  CommandResult sampled = run_sim({"--data-dir", data.string(), "--seed", "4", "--base-units", "0.01,1000", "plan",
-                                   "1000000000", "--goals", "1000", "--max-losses", "1000000000"});
-  EXPECT_TRUE(contains(sampled.out, "1 choices are too large to work out exactly and were sampled")) << sampled.out;
   CommandResult zero = run_sim({"plan", "100", "--jobs", "0"});
   EXPECT_EQ(zero.status, 2);
   EXPECT_TRUE(contains(zero.err, "--jobs: '0' is not a whole number 1 or more")) << zero.err;
@@ -534,13 +534,13 @@ TEST(OrbiskSimAnalysis, EveryDocumentedExampleOfTheAnalysisCommandsRuns) {
     std::string line, comment;
     std::future<CommandResult> result;
   };
-  std::regex example(R"(^orbisk-sim ((percentage|optimal|exact|sweep) [^#]*?) *(# *(.*))?$)");
+  std::regex example(R"(^orbisk-sim ((percentage|optimal|exact|sweep|plan) [^#]*?) *(# *(.*))?$)");
   fs::path data = make_temp_dir("drovik-readme-");
   std::vector<Example> examples;
   for (std::string line; std::getline(documents, line);) {
     std::smatch m;
     if (!std::regex_match(line, m, example)) continue;
-    if (kSanitized && contains(line, "sweep --exact")) continue;
+    if (kSanitized && (contains(line, "sweep --exact") || contains(line, "plan 1000"))) continue;
     std::vector<std::string> args = {"--data-dir", data.string()};
     for (const std::string& w : shell_words(m[1])) args.push_back(w);
     // One at a time they would take the sum of their times; together, the longest.
