@@ -35,6 +35,8 @@ constexpr int kKeyRepeats = 3;
 constexpr std::size_t kMaxShapeNodes = std::size_t{1} << 22;
 // Progress is reported every this many references of a pass.
 constexpr std::int64_t kProgressEvery = 8192;
+// An error in a cell reaches the totals within this factor of itself.
+constexpr double kPassedOn = 2;
 
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -99,6 +101,63 @@ struct ClassInfo {
   std::array<double, OutcomeClasses::kMax> weight{};        // outcomes / 37
 };
 
+// The probability waiting in every cell, zeroed. A pass reaches into a few
+// hundred places of it at once, each on a page of its own: on Linux it asks
+// for huge pages, which keep those places within the address cache.
+class CellBuffer {
+ public:
+  explicit CellBuffer(std::size_t n) {
+#if defined(__linux__)
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const std::size_t bytes = (n * sizeof(double) + kHuge - 1) / kHuge * kHuge;
+    void* p = nullptr;
+    if (posix_memalign(&p, kHuge, bytes) != 0) throw std::bad_alloc();
+    madvise(p, bytes, MADV_HUGEPAGE);
+    data_.reset(static_cast<double*>(p));
+#else
+    data_.reset(static_cast<double*>(std::malloc(n * sizeof(double))));
+    if (!data_) throw std::bad_alloc();
+#endif
+    std::memset(data_.get(), 0, n * sizeof(double));
+  }
+  double* data() { return data_.get(); }
+  double& operator[](std::size_t i) { return data_.get()[i]; }
+
+ private:
+  struct Free {
+    void operator()(double* p) const { std::free(p); }
+  };
+  std::unique_ptr<double, Free> data_;
+};
+
+// What a pass needs of one class that plays, in the order of the pass.
+// Keys are balances less the class's first offset.
+struct HotClass {
+  std::int64_t cell0 = 0;                   // the cell of key 0 (may lie outside the cells)
+  std::int64_t visit_lo = 0, visit_hi = 0;  // the keys where it plays
+  double repeat = 1, amount = 0;
+  int edge_count = 0;
+  bool has_behind = false, has_same_key = false;
+  std::int64_t behind_shift = 0;  // the least key step of its edges to earlier keys
+  std::array<std::int64_t, OutcomeClasses::kMax> cell_step{};
+  std::array<double, OutcomeClasses::kMax> weight{};
+  // The share of a visit that comes back to an earlier key or, at this key,
+  // to a class the pass has been at.
+  double behind_weight = 0, same_key_weight = 0;
+};
+
+// What the passes leave: the probability on every cell, the spins and
+// stakes on the way, and the sum of every total a cell took on (each such
+// addition is off by at most kUnitRoundoff of it).
+struct PassTotals {
+  double spins = 0, staked = 0, added = 0;
+  double under_way = 0;  // what the last pass sent where it had been
+  int passes = 0;
+  CompensatedSum way[3];    // what ended each way (RunEnd)
+  std::vector<double> ends;  // what ended at each balance
+  std::uint64_t keys_done = 0;
+};
+
 class MergedChain {
  public:
   MergedChain(const SimulationParams& p, const RunLimits& limits, const ExactProgressFn& progress,
@@ -113,7 +172,10 @@ class MergedChain {
   void build_shape();
   void merge_offsets();
   void describe_classes();
-  ExactResult pass_until_settled();
+  ExactResult solve_chain();
+  std::vector<HotClass> pass_order() const;
+  PassTotals pass_until_settled(const std::vector<HotClass>& hot, double* cells) const;
+  void gather_ends(double* cells, PassTotals& t) const;
 
   const Span& span(int k, int u) const { return spans_[static_cast<std::size_t>(k * (levels_ + 1) + u)]; }
   std::int64_t move_of(int k, int outcome_class) const {
@@ -326,69 +388,16 @@ void MergedChain::describe_classes() {
   }
 }
 
-namespace {
-
-// The probability waiting in every cell, zeroed. A pass reaches into a few
-// hundred places of it at once, each on a page of its own: on Linux it asks
-// for huge pages, which keep those places within the address cache.
-class CellBuffer {
- public:
-  explicit CellBuffer(std::size_t n) {
-#if defined(__linux__)
-    constexpr std::size_t kHuge = std::size_t{2} << 20;
-    const std::size_t bytes = (n * sizeof(double) + kHuge - 1) / kHuge * kHuge;
-    void* p = nullptr;
-    if (posix_memalign(&p, kHuge, bytes) != 0) throw std::bad_alloc();
-    madvise(p, bytes, MADV_HUGEPAGE);
-    data_.reset(static_cast<double*>(p));
-#else
-    data_.reset(static_cast<double*>(std::malloc(n * sizeof(double))));
-    if (!data_) throw std::bad_alloc();
-#endif
-    std::memset(data_.get(), 0, n * sizeof(double));
-  }
-  double* data() { return data_.get(); }
-  double& operator[](std::size_t i) { return data_.get()[i]; }
-
- private:
-  struct Free {
-    void operator()(double* p) const { std::free(p); }
-  };
-  std::unique_ptr<double, Free> data_;
-};
-
-// What a pass needs of one class, in the order of the pass. Keys are
-// balances less the class's first offset.
-struct HotClass {
-  std::int64_t cell0 = 0;            // the cell of key 0 (may lie outside the cells)
-  std::int64_t key_lo = 0, key_hi = 0;  // the keys of its cells
-  std::int64_t play_lo = 0, play_hi = 0;  // the keys where it plays (kLive) or stops for the table
-  double repeat = 1, amount = 0;
-  std::int64_t first_offset = 0;
-  int edge_count = 0;
-  bool live = false, dead = false, has_behind = false, has_same_key = false;
-  std::int64_t behind_shift = 0;  // the least key step of its edges to earlier keys
-  std::array<std::int64_t, OutcomeClasses::kMax> cell_step{};
-  std::array<double, OutcomeClasses::kMax> weight{};
-  // The share of a visit that comes back to an earlier key or, at this key,
-  // to a class the pass has been at.
-  double behind_weight = 0, same_key_weight = 0;
-};
-
-}  // namespace
-
-ExactResult MergedChain::pass_until_settled() {
+// The classes that play in the order of a pass: by the reference a state's
+// class puts last (its key: the balance less the class's first offset),
+// then by level and offset. A spin within a round leads to the same key or
+// a later one (a class's successor holds its first offset moved by the
+// spin, or one below), and at the same key to a later class; so does every
+// reset that lands at or above the reference of all a class's offsets. The
+// rest (a hit on 0 deep in a round) waits for the next pass.
+std::vector<HotClass> MergedChain::pass_order() const {
   const auto count = static_cast<std::int64_t>(classes_.size());
   const std::int64_t size = grid_.size;
-  const double needed = static_cast<double>(count) * static_cast<double>(size);
-  if (needed > static_cast<double>(max_states_)) refuse_exact_states(needed, max_states_);
-  // The order of a pass: by the reference a state's class puts last (its
-  // key: the balance less the class's first offset), then by level and
-  // offset. A spin within a round leads to the same key or a later one (a
-  // class's successor holds its first offset moved by the spin, or one
-  // below), and at the same key to a later class; so does every reset that
-  // lands at or above the reference of all a class's offsets. The rest (a
-  // hit on 0 deep in a round) waits for the next pass.
   std::vector<std::int32_t> order(static_cast<std::size_t>(count));
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
@@ -397,31 +406,27 @@ ExactResult MergedChain::pass_until_settled() {
   });
   std::vector<std::int64_t> position(static_cast<std::size_t>(count));
   for (std::int64_t k = 0; k < count; ++k) position[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k;
-  std::vector<HotClass> hot(static_cast<std::size_t>(count));
-  std::int64_t first_key = 0, last_key = 0;
+  std::vector<HotClass> hot;
   for (std::int64_t k = 0; k < count; ++k) {
     const std::int32_t c = order[static_cast<std::size_t>(k)];
     const ClassInfo& info = classes_[static_cast<std::size_t>(c)];
-    HotClass& h = hot[static_cast<std::size_t>(k)];
-    h.first_offset = info.first_offset;
+    // The other classes, and the balances where a class does not play,
+    // only gather the probability that ends there.
+    const std::int64_t lo = std::max<std::int64_t>(info.span.lo, 0), hi = std::min(info.span.hi, size);
+    if (info.kind != ShapeNode::kLive || lo >= hi) continue;
+    HotClass h;
     h.cell0 = c * size + info.first_offset;
-    h.key_lo = -info.first_offset;
-    h.key_hi = size - info.first_offset;
-    h.play_lo = info.span.lo - info.first_offset;
-    h.play_hi = info.span.hi - info.first_offset;
-    h.live = info.kind == ShapeNode::kLive;
-    h.dead = info.kind == ShapeNode::kDead;
+    h.visit_lo = lo - info.first_offset;
+    h.visit_hi = hi - info.first_offset;
     h.repeat = info.repeat;
     h.amount = info.amount;
     h.edge_count = info.edge_count;
-    h.behind_shift = 0;
     for (int e = 0; e < info.edge_count; ++e) {
       const auto ue = static_cast<std::size_t>(e);
       const std::int32_t t = info.target[ue];
       const ClassInfo& to = classes_[static_cast<std::size_t>(t)];
       // Every balance where the class plays leads within the cells.
-      if (info.span.lo < info.span.hi &&
-          (info.span.lo + info.move[ue] < 0 || info.span.hi - 1 + info.move[ue] >= size))
+      if (lo + info.move[ue] < 0 || hi - 1 + info.move[ue] >= size)
         throw std::logic_error("a spin of the exact chain leaves its balances");
       h.cell_step[ue] = (t - c) * size + info.move[ue];
       h.weight[ue] = info.weight[ue];
@@ -435,26 +440,32 @@ ExactResult MergedChain::pass_until_settled() {
         h.same_key_weight += info.weight[ue];
       }
     }
-    first_key = std::min(first_key, h.key_lo);
-    last_key = std::max(last_key, h.key_hi - 1);
+    hot.push_back(h);
   }
-  CellBuffer pending(static_cast<std::size_t>(count * size));
-  std::vector<double> ends(static_cast<std::size_t>(size), 0.0);
-  double way[3] = {};
-  double spins = 0, staked = 0;
-  const std::int32_t root = class_of_[static_cast<std::size_t>(root_)];
-  pending[static_cast<std::size_t>(root * size + start_index_)] = 1.0;
-  double* const cells = pending.data();
+  return hot;
+}
 
-  double under_way = 1.0;
+// Passes the probability on, in the order of `hot`, until less than
+// kSettled of it is still under way.
+PassTotals MergedChain::pass_until_settled(const std::vector<HotClass>& hot, double* const cells) const {
+  const auto count = static_cast<std::uint64_t>(classes_.size());
+  const auto size = static_cast<std::uint64_t>(grid_.size);
+  std::int64_t first_key = 0, last_key = -1;
+  for (const HotClass& h : hot) {
+    first_key = std::min(first_key, h.visit_lo);
+    last_key = std::max(last_key, h.visit_hi - 1);
+  }
+  PassTotals t;
+  t.under_way = 1.0;
+  t.ends.assign(static_cast<std::size_t>(grid_.size), 0.0);
+  double spins = 0, staked = 0, added = 0;
   std::int64_t from_key = first_key;  // no probability waits before it
-  std::uint64_t keys_done = 0;
-  int pass = 0;
-  for (; under_way >= kSettled; ++pass) {
-    if (pass == kMaxPasses)
+  for (; t.under_way >= kSettled; ++t.passes) {
+    if (t.passes == kMaxPasses)
       throw orbisk::Error::invalid_value("the exact probability does not settle: after " +
                                          std::to_string(kMaxPasses) + " passes " +
-                                         orbisk::describe(orbisk::Value(under_way)) + " of it is still under way");
+                                         orbisk::describe(orbisk::Value(t.under_way)) + " of it is still under way");
+    const double settled = t.passes == 0 ? 0.0 : 1.0 - t.under_way;
     double behind = 0;  // what arrives where this pass has already been
     std::int64_t next_from = last_key + 1;
     for (std::int64_t key = from_key; key <= last_key; ++key) {
@@ -465,57 +476,111 @@ ExactResult MergedChain::pass_until_settled() {
       for (int repeat = 0; repeat < kKeyRepeats && (repeat == 0 || again > kNegligible); ++repeat) {
         again = 0;
         for (const HotClass& h : hot) {
-          if (key < h.key_lo || key >= h.key_hi) continue;
+          if (key < h.visit_lo || key >= h.visit_hi) continue;
+          // Without a branch on the mass: where there is none, nothing
+          // is added; which cells hold some is as random as the wheel.
           double* const cell = cells + h.cell0 + key;
           const double mass = *cell;
-          if (h.live && key >= h.play_lo && key < h.play_hi) {
-            // Without a branch on the mass: where there is none, nothing
-            // is added; which cells hold some is as random as the wheel.
-            *cell = 0;
-            const double visits = mass * h.repeat;
-            spins += visits;
-            staked += visits * h.amount;
-            for (int e = 0; e < h.edge_count; ++e)
-              cell[h.cell_step[static_cast<std::size_t>(e)]] += visits * h.weight[static_cast<std::size_t>(e)];
-            if (h.has_behind) {
-              behind += visits * h.behind_weight;
-              if (mass != 0) next_from = std::min(next_from, key + h.behind_shift);
-            }
-            if (h.has_same_key) again += visits * h.same_key_weight;
-            continue;
-          }
-          if (mass == 0) continue;
           *cell = 0;
-          const RunEnd w = key >= h.play_hi  ? RunEnd::kGoal
-                           : key < h.play_lo ? RunEnd::kLossLimit
-                                             : RunEnd::kTableLimit;
-          if (w == RunEnd::kTableLimit && h.dead)
-            throw std::logic_error("a state of the exact chain plays where it cannot");
-          way[static_cast<int>(w)] += mass;
-          ends[static_cast<std::size_t>(key + h.first_offset)] += mass;
+          const double visits = mass * h.repeat;
+          spins += visits;
+          staked += visits * h.amount;
+          double sum = 0;
+          for (int e = 0; e < h.edge_count; ++e) {
+            double& to = cell[h.cell_step[static_cast<std::size_t>(e)]];
+            to += visits * h.weight[static_cast<std::size_t>(e)];
+            sum += to;
+          }
+          added += sum;
+          if (h.has_behind) {
+            behind += visits * h.behind_weight;
+            if (mass != 0) next_from = std::min(next_from, key + h.behind_shift);
+          }
+          if (h.has_same_key) again += visits * h.same_key_weight;
         }
       }
       if (again > 0) {
         behind += again;
         next_from = std::min(next_from, key);
       }
-      if (progress_ && ++keys_done % kProgressEvery == 0)
-        progress_(ExactProgress{static_cast<std::uint64_t>(count * size), static_cast<std::uint64_t>(size),
-                                keys_done, static_cast<std::uint64_t>(pass + 1), way[0] + way[1] + way[2]});
+      if (progress_ && ++t.keys_done % kProgressEvery == 0)
+        progress_(ExactProgress{count * size, size, t.keys_done, static_cast<std::uint64_t>(t.passes + 1), settled});
     }
-    under_way = behind;
+    t.under_way = behind;
     from_key = next_from;
+    gather_ends(cells, t);
   }
+  t.spins = spins;
+  t.staked = staked;
+  t.added = added;
+  return t;
+}
+
+// Takes what ended in this pass out of the cells where it ended: every
+// cell of a class that does not play, and those of the others where they
+// do not. Emptied after every pass, a cell holds the probability of one
+// pass, and the totals lose none of it to rounding.
+void MergedChain::gather_ends(double* const cells, PassTotals& t) const {
+  const std::int64_t size = grid_.size;
+  for (std::size_t c = 0; c < classes_.size(); ++c) {
+    const ClassInfo& info = classes_[c];
+    double* const row = cells + static_cast<std::int64_t>(c) * size;
+    auto gather = [&](std::int64_t from, std::int64_t to) {
+      for (std::int64_t i = from; i < to; ++i) {
+        const double mass = row[i];
+        if (mass == 0) continue;
+        row[i] = 0;
+        const RunEnd w = i >= info.span.hi  ? RunEnd::kGoal
+                         : i < info.span.lo ? RunEnd::kLossLimit
+                                            : RunEnd::kTableLimit;
+        if (w == RunEnd::kTableLimit && info.kind == ShapeNode::kDead)
+          throw std::logic_error("a state of the exact chain plays where it cannot");
+        t.way[static_cast<int>(w)].add(mass);
+        t.ends[static_cast<std::size_t>(i)] += mass;
+      }
+    };
+    // Where a class plays, its cells hold what is under way (pass_order).
+    const std::int64_t lo = std::max<std::int64_t>(info.span.lo, 0), hi = std::min(info.span.hi, size);
+    if (info.kind == ShapeNode::kLive && lo < hi) {
+      gather(0, lo);
+      gather(hi, size);
+    } else {
+      gather(0, size);
+    }
+  }
+}
+
+ExactResult MergedChain::solve_chain() {
+  const auto count = static_cast<std::int64_t>(classes_.size());
+  const std::int64_t size = grid_.size;
+  const double needed = static_cast<double>(count) * static_cast<double>(size);
+  if (needed > static_cast<double>(max_states_)) refuse_exact_states(needed, max_states_);
+  const std::vector<HotClass> hot = pass_order();
+  CellBuffer cells(static_cast<std::size_t>(count * size));
+  const std::int32_t root = class_of_[static_cast<std::size_t>(root_)];
+  cells[static_cast<std::size_t>(root * size + start_index_)] = 1.0;
+  const PassTotals t = pass_until_settled(hot, cells.data());
+
+  // What is left where a class plays is still under way.
+  CompensatedSum open;
+  for (const HotClass& h : hot)
+    for (std::int64_t key = h.visit_lo; key < h.visit_hi; ++key) open.add(cells[static_cast<std::size_t>(h.cell0 + key)]);
   if (progress_)
-    progress_(ExactProgress{static_cast<std::uint64_t>(count * size), static_cast<std::uint64_t>(size), keys_done,
-                            static_cast<std::uint64_t>(pass), way[0] + way[1] + way[2]});
+    progress_(ExactProgress{static_cast<std::uint64_t>(count * size), static_cast<std::uint64_t>(size), t.keys_done,
+                            static_cast<std::uint64_t>(t.passes), 1.0 - open.value()});
 
   ExactTally tally;
-  for (int w = 0; w < 3; ++w) tally.add_way(static_cast<RunEnd>(w), way[w]);
+  for (int w = 0; w < 3; ++w) tally.add_way(static_cast<RunEnd>(w), t.way[w].value());
   for (std::int64_t i = 0; i < size; ++i)
-    if (ends[static_cast<std::size_t>(i)] > 0)
-      tally.add_final(static_cast<double>(grid_.cents(i)) / 100.0, ends[static_cast<std::size_t>(i)]);
-  tally.spin(spins, staked);
+    if (t.ends[static_cast<std::size_t>(i)] > 0)
+      tally.add_final(static_cast<double>(grid_.cents(i)) / 100.0, t.ends[static_cast<std::size_t>(i)]);
+  tally.spin(t.spins, t.staked);
+  // Rounding: every share a visit passes on is off by at most 4 roundings
+  // of it (the repeat, the weight and the two products), and these shares
+  // add up to no more than the visits; every sum a cell took on by at most
+  // one. The rest of the computation passes such an error on to the totals
+  // within a factor (1 + 4u)^spins of it, far below kPassedOn.
+  const double rounding = kPassedOn * kUnitRoundoff * (4 * t.spins + t.added);
   // The states of the chain: every balance where a class plays.
   std::uint64_t states = 0, resets = 0;
   for (const ClassInfo& c : classes_)
@@ -523,7 +588,7 @@ ExactResult MergedChain::pass_until_settled() {
       states += static_cast<std::uint64_t>(c.span.hi - c.span.lo);
   const ClassInfo& first = classes_[static_cast<std::size_t>(root)];
   resets = static_cast<std::uint64_t>(std::max<std::int64_t>(first.span.hi - first.span.lo, 0));
-  return tally.finish(p_, under_way, states, resets);
+  return tally.finish(p_, open.value(), rounding, states, resets);
 }
 
 ExactResult MergedChain::solve() {
@@ -532,7 +597,7 @@ ExactResult MergedChain::solve() {
   build_shape();
   merge_offsets();
   describe_classes();
-  return pass_until_settled();
+  return solve_chain();
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ constexpr double kNegligible = 1e-24;
 constexpr int kMaxPasses = 1000000;
 // The round of every thousandth reset state reports progress.
 constexpr std::uint64_t kProgressEvery = 1024;
+// An error in a sum reaches the totals within this factor of itself.
+constexpr double kPassedOn = 2;
 
 // The bits of x as a key; 0.0 and -0.0 behave alike and share one key.
 std::uint64_t key_of(double x) { return std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x); }
@@ -49,6 +51,10 @@ struct Row {
   double staked = 0;
   double left_behind = 0;  // under kNegligible on a cycle; counted as unknown
   double leave = 0;        // all but the way back to the same reset state
+  // How far, at most, the rounding of the round's arithmetic moves what it
+  // passes on, per unit of probability: the ends, exits and left_behind
+  // divided by leave.
+  double rounding = 0;
   std::uint64_t exit_begin = 0, end_begin = 0;
   std::uint32_t exit_count = 0, end_count = 0;
 };
@@ -128,6 +134,9 @@ class Chain {
   std::vector<End> ends_;
   std::priority_queue<Queued, std::vector<Queued>, std::greater<>> queue_;
   double spins_ = 0, staked_ = 0;
+  // The mass the round's states passed on, and the sum of every total a
+  // sum of it took on: the measures of its rounding.
+  double passed_ = 0, added_ = 0;
 };
 
 void Chain::explore(const SimulationState& start) {
@@ -205,7 +214,7 @@ void Chain::work_out_round(std::uint32_t reset) {
   exits_.clear();
   ends_.clear();
   node_keys_.clear();
-  spins_ = staked_ = 0;
+  spins_ = staked_ = passed_ = added_ = 0;
   const SimulationState root = resets_[reset];
   node_keys_.find_or_add(key_of(root.balance), static_cast<std::uint64_t>(root.losses), 0);
   nodes_.push_back(Node{root, 1.0});
@@ -233,13 +242,25 @@ void Chain::work_out_round(std::uint32_t reset) {
   for (std::size_t k = 0; k < exits_.size();) {
     std::uint32_t target = exits_[k].first;
     double weight = 0;
-    for (; k < exits_.size() && exits_[k].first == target; ++k) weight += exits_[k].second;
+    for (; k < exits_.size() && exits_[k].first == target; ++k) {
+      weight += exits_[k].second;
+      added_ += weight;
+    }
     if (target == reset) continue;  // the way back: only the others count
     exit_target_.push_back(target);
     exit_weight_.push_back(weight);
     row.leave += weight;
     ++row.exit_count;
   }
+  // Every share a state passes on is off by at most 4 roundings of it (the
+  // repeat and the weight, two operations each), every total a sum took on
+  // by one; what the round passes on is off by at most that, kPassedOn times
+  // over. Dividing by leave doubles it relatively, and adds a rounding for
+  // each term of leave and the two operations of the division and share.
+  const double moved = kPassedOn * kUnitRoundoff * (4 * passed_ + added_);
+  const double terms = static_cast<double>(row.end_count + row.exit_count + 3) +
+                       static_cast<double>(nodes_.size()) * row.left_behind / row.leave;
+  row.rounding = 2 * moved / row.leave + terms * kUnitRoundoff;
   rows_.push_back(row);
   states_ += nodes_.size();
 }
@@ -249,6 +270,7 @@ void Chain::pass_on(std::uint32_t i) {
   Node& n = nodes_[i];
   double mass = n.pending;
   n.pending = 0;
+  passed_ += mass;
   if (n.self_count > 0) mass = mass * kOutcomes / (kOutcomes - n.self_count);
   spins_ += mass;  // the expected visits of the node, each one spin
   staked_ += mass * p_.levels[static_cast<std::size_t>(n.state.losses)].amount;
@@ -260,11 +282,15 @@ void Chain::pass_on(std::uint32_t i) {
       case Dest::kNode: {
         Node& to = nodes_[e.index];
         to.pending += w;
+        added_ += to.pending;
         if (!to.queued && (!to.expanded || to.pending > kNegligible)) queue(e.index);
         break;
       }
       case Dest::kReset: exits_.emplace_back(e.index, w); break;
-      case Dest::kEnd: ends_[e.index].weight += w; break;
+      case Dest::kEnd:
+        ends_[e.index].weight += w;
+        added_ += ends_[e.index].weight;
+        break;
     }
   }
 }
@@ -325,6 +351,9 @@ ExactResult Chain::settle() const {
   pending[0] = 1.0;
   ExactTally tally;
   double unknown = 0, under_way = 1.0;
+  // The rounding passed on by the rounds, and the sum of every total a
+  // reset state's probability took on.
+  double rounding = 0, added = 0;
   for (int pass = 0; under_way >= kSettled; ++pass) {
     if (pass == kMaxPasses)
       throw orbisk::Error::invalid_value("the exact probability does not settle: after " +
@@ -342,15 +371,25 @@ ExactResult Chain::settle() const {
             orbisk::describe(orbisk::Value(resets_[r].balance)));
       const double f = mass / row.leave;
       unknown += f * row.left_behind;
+      rounding += mass * row.rounding;
       tally.spin(f * row.spins, f * row.staked);
       for (std::uint64_t k = row.end_begin; k < row.end_begin + row.end_count; ++k)
         tally.end(round_ends_[k].way, round_ends_[k].balance, f * round_ends_[k].weight);
-      for (std::uint64_t k = row.exit_begin; k < row.exit_begin + row.exit_count; ++k)
-        pending[exit_target_[k]] += f * exit_weight_[k];
+      for (std::uint64_t k = row.exit_begin; k < row.exit_begin + row.exit_count; ++k) {
+        double& to = pending[exit_target_[k]];
+        to += f * exit_weight_[k];
+        added += to;
+      }
     }
-    under_way = std::accumulate(pending.begin(), pending.end(), 0.0);
+    CompensatedSum left;
+    for (double x : pending) left.add(x);
+    under_way = left.value();
   }
-  return tally.finish(p_, under_way + unknown, states_, count);
+  // The reset states' sums round by at most one unit of what they took on,
+  // and unknown by a few of its own; what either moves reaches the totals
+  // within kPassedOn times itself.
+  rounding = kPassedOn * (rounding + kUnitRoundoff * added) + 8 * kUnitRoundoff * unknown;
+  return tally.finish(p_, under_way + unknown, rounding, states_, count);
 }
 
 }  // namespace
@@ -361,7 +400,7 @@ ExactResult exact_success(const SimulationParams& p, const RunLimits& limits,
   if (!continues(start, p, limits)) {
     ExactTally tally;
     tally.end(run_end(start, p), start.balance, 1.0);
-    return tally.finish(p, 0, 0, 0);
+    return tally.finish(p, 0, 0, 0, 0);
   }
   check_stakes(p);
   const bool merged = merged_chain_applies(p, limits);

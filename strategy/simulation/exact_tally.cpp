@@ -47,8 +47,8 @@ void ExactTally::end(RunEnd way, double final_balance, double probability) {
 }
 
 void ExactTally::add_final(double final_balance, double probability) {
-  balance_sum_ += final_balance * probability;
-  ended_ += probability;
+  balance_sum_.add(final_balance * probability);
+  ended_.add(probability);
   // The distribution is drawn to the cent; the mean keeps the exact balance.
   ends_.emplace_back(round_cents(final_balance), probability);
   // Keep the list short when the same balances come back pass after pass.
@@ -85,19 +85,24 @@ std::vector<std::pair<double, double>> final_balance_entries(std::vector<std::pa
   return bins;
 }
 
-ExactResult ExactTally::finish(const SimulationParams& p, double open, std::uint64_t states, std::uint64_t resets) {
+ExactResult ExactTally::finish(const SimulationParams& p, double open, double rounding, std::uint64_t states,
+                               std::uint64_t resets) {
   ExactResult out;
-  out.percentage = 100.0 * (way_[0] + open / 2);
-  out.error_bound = 100.0 * open / 2;
+  const double goal = way_[0].value();
+  out.percentage = 100.0 * (goal + open / 2);
+  // The last terms cover the rounding of these few operations themselves.
+  out.error_bound = open > 0 || rounding > 0
+                        ? 100.0 * (open / 2 + rounding) * (1 + 8 * kUnitRoundoff) + 4 * kUnitRoundoff * out.percentage
+                        : 0.0;
   out.states = states;
   out.resets = resets;
-  out.goal = 100.0 * way_[0];
-  out.loss_limit = 100.0 * way_[1];
-  out.table_limit = 100.0 * way_[2];
-  out.expected_spins = spins_;
-  out.expected_staked = staked_;
+  out.goal = 100.0 * goal;
+  out.loss_limit = 100.0 * way_[1].value();
+  out.table_limit = 100.0 * way_[2].value();
+  out.expected_spins = spins_.value();
+  out.expected_staked = staked_.value();
   out.final_balance = final_balance_entries(std::move(ends_));
-  out.expected_profit = balance_sum_ - p.initial_balance * ended_;
+  out.expected_profit = balance_sum_.value() - p.initial_balance * ended_.value();
   return out;
 }
 

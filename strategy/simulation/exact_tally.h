@@ -14,6 +14,28 @@
 
 namespace drovik {
 
+// A sum of many terms, exact to the last digit of its double: each addition
+// keeps what rounding would drop (Neumaier's form of Kahan's summation), so
+// that millions of small masses added to a total near 1 are not lost.
+class CompensatedSum {
+ public:
+  void add(double x) {
+    const double t = sum_ + x;
+    // Two-sum: the exact rounding error of sum_ + x, whichever is larger.
+    const double bp = t - sum_;
+    lost_ += (sum_ - (t - bp)) + (x - bp);
+    sum_ = t;
+  }
+  double value() const { return sum_ + lost_; }
+
+ private:
+  double sum_ = 0, lost_ = 0;
+};
+
+// The unit roundoff of a double: a sum, product or quotient of doubles lies
+// within this much of its exact value, relatively.
+inline constexpr double kUnitRoundoff = 0x1p-53;
+
 // The outcomes 0..36 grouped by their class at one level: one outcome of
 // each class and the class's size. Outcomes of one class lead to equal
 // states, so a chain plays one of each.
@@ -39,21 +61,24 @@ class ExactTally {
   void end(RunEnd way, double final_balance, double probability);
   // The same in two parts, for a chain that gathers its final balances
   // itself: how many end each way, and where.
-  void add_way(RunEnd way, double probability) { way_[static_cast<int>(way)] += probability; }
+  void add_way(RunEnd way, double probability) { way_[static_cast<int>(way)].add(probability); }
   void add_final(double final_balance, double probability);
   // `visits` expected spins that stake `staked` in all.
   void spin(double visits, double staked) {
-    spins_ += visits;
-    staked_ += staked;
+    spins_.add(visits);
+    staked_.add(staked);
   }
   // The figures, with `open` the probability still under way or left
-  // behind (half of it counts as "yes", and all of it as the error bound).
-  ExactResult finish(const SimulationParams& p, double open, std::uint64_t states, std::uint64_t resets);
+  // behind (half of it counts as "yes") and `rounding` a bound on what the
+  // rounding of the chain's arithmetic moved the totals by: the error bound
+  // is half of open and all of rounding.
+  ExactResult finish(const SimulationParams& p, double open, double rounding, std::uint64_t states,
+                     std::uint64_t resets);
 
  private:
-  double way_[3] = {};
-  double spins_ = 0, staked_ = 0;
-  double balance_sum_ = 0, ended_ = 0;  // of the exact final balances, for the mean
+  CompensatedSum way_[3];
+  CompensatedSum spins_, staked_;
+  CompensatedSum balance_sum_, ended_;  // of the exact final balances, for the mean
   // (final balance to the cent, probability), in any order
   std::vector<std::pair<double, double>> ends_;
 };

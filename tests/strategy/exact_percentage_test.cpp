@@ -132,6 +132,12 @@ TEST(ExactPercentage, AboutTwoMillionStatesForATenthBaseUnit) {
                               kMaxExactStates, ExactMethod::kAllStates);
   EXPECT_GT(r.states, 1900000u);
   EXPECT_LT(r.states, 2100000u);
+  // Within the bracket worked out elsewhere (exact_bound_test), as is its
+  // bound: its totals keep the small masses added to them late.
+  EXPECT_GE(r.percentage, 73.826828963091955);
+  EXPECT_LE(r.percentage, 73.826828963096432);
+  EXPECT_LE(r.percentage - r.error_bound, 73.826828963096432);
+  EXPECT_GE(r.percentage + r.error_bound, 73.826828963091955);
   // Progress comes now and then, never goes back and ends at the totals.
   ASSERT_GE(seen.size(), 5u);
   for (std::size_t i = 1; i < seen.size(); ++i) {
