@@ -1,5 +1,7 @@
 #include "reference_host.h"
 
+#include <optional>
+
 #include "orbisk/error.h"
 
 namespace orbisk_sim {
@@ -32,9 +34,11 @@ ReferenceHost::ReferenceHost(const HostOptions& options)
 void ReferenceHost::add_op(const std::string& name, Op op) { ops_[name] = std::move(op); }
 
 Value ReferenceHost::orbisk(std::string_view op, const Value& args, const Value& kwargs) {
+  ++operation_calls_;
   auto it = ops_.find(op);
   if (it == ops_.end()) throw orbisk::Error::host("Orbisk has no operation '" + std::string(op) + "'");
-  OutputTurn host_turn(OutputOwner::kHost);
+  std::optional<OutputTurn> host_turn;
+  if (output_turns_) host_turn.emplace(OutputOwner::kHost);
   const Value* named = kwargs.empty() ? nullptr : &kwargs;
   if (!trace_.on()) return it->second(args, kwargs);
   return trace_.traced(std::string(op), args, named, true, [&] { return it->second(args, kwargs); });
@@ -83,6 +87,7 @@ Value ReferenceHost::bundle_dir() {
 double ReferenceHost::now() { return options_.real_time ? orbisk::Host::now() : clock_; }
 
 void ReferenceHost::sleep(double seconds) {
+  ++sleep_calls_;
   trace_.write("sleep", Value::array({seconds}));
   if (options_.real_time)
     orbisk::Host::sleep(seconds);

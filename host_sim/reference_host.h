@@ -36,6 +36,11 @@ class ReferenceHost : public orbisk::Host {
   void set_graph_factory(GraphFactory factory) { graph_factory_ = std::move(factory); }
   // Called after every max_bets (the progress of long analyses).
   void set_max_bets_hook(std::function<void()> hook) { max_bets_hook_ = std::move(hook); }
+  // Whether an Orbisk operation hands standard output back to the host
+  // while it runs (the default: the table's observers print a live run as
+  // it is played). A batch of runs whose operations print nothing turns it
+  // off, as each hand-over costs two dup2 calls and two flushes.
+  void set_output_turns(bool on) { output_turns_ = on; }
 
   // The next outcome of the wheel, shared by result_check and spin_wheel.
   std::int64_t draw_outcome() { return wheel_.draw(); }
@@ -47,6 +52,9 @@ class ReferenceHost : public orbisk::Host {
   Trace& trace() { return trace_; }
   std::uint64_t spins_drawn() const { return spins_drawn_; }
   std::uint64_t max_bets_calls() const { return max_bets_calls_; }
+  // The Orbisk operations and the pauses the plug-ins asked for so far.
+  std::uint64_t operation_calls() const { return operation_calls_; }
+  std::uint64_t sleep_calls() const { return sleep_calls_; }
   double clock() const { return clock_; }
 
   // orbisk::Host
@@ -74,6 +82,8 @@ class ReferenceHost : public orbisk::Host {
   std::function<void()> max_bets_hook_;
   std::uint64_t spins_drawn_ = 0;
   std::uint64_t max_bets_calls_ = 0;
+  std::uint64_t operation_calls_ = 0, sleep_calls_ = 0;
+  bool output_turns_ = true;
   double clock_;
   std::vector<OutputOwner> output_owners_;  // who had standard output at each plugin_entered
 };

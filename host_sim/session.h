@@ -36,7 +36,7 @@ class Session {
   explicit Session(const HostOptions& options);
   ~Session();
 
-  ReferenceHost& host() { return host_; }
+  SessionHost& host() { return host_; }
   Table& table() { return table_; }
   Reports& reports() { return reports_; }
   LiveView& live_view() { return view_; }

@@ -142,7 +142,10 @@ std::string certain_reason(const Value& base, const Money& m, const std::vector<
 }
 
 std::string table_time_text(double spins) {
-  double seconds = spins * (Table::kBettingSeconds + Table::kSpinSeconds);
+  return about_time_text(spins * (Table::kBettingSeconds + Table::kSpinSeconds));
+}
+
+std::string about_time_text(double seconds) {
   long long s = std::llround(seconds);
   if (s < 60) return fmt::format("about {} s", s);
   if (s < 3600) return fmt::format("about {} min {} s", s / 60, s % 60);

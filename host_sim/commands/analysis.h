@@ -92,6 +92,9 @@ std::string certain_reason(const orbisk::Value& base, const Money& m, const std:
 // betting window (15 s open, 5 s of the ball spinning) per spin.
 std::string table_time_text(double spins);
 
+// "about 3 min 20 s" for `seconds`.
+std::string about_time_text(double seconds);
+
 // "12.34 % to 13.56 %".
 std::string interval_text(const Interval& interval);
 

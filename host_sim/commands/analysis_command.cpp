@@ -12,6 +12,7 @@
 #include "charts/outcome_chart.h"
 #include "commands/analysis.h"
 #include "commands/cli_values.h"
+#include "commands/live_odds_command.h"
 #include "commands/commands.h"
 #include "commands/progress_line.h"
 #include "orbisk/error.h"
@@ -56,7 +57,9 @@ CLI::App* add_money_command(CLI::App& app, HostOptions& options, Runner& runner,
 }
 
 void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
-  auto run = [](Session& s, orbisk::Plugin& p, const Value& base, const Money& m) {
+  auto live = std::make_shared<LiveFlags>();
+  auto run = [&options, live](Session& s, orbisk::Plugin& p, const Value& base, const Money& m) {
+    if (live->on) return live_percentage(options, s, p, base, m, live->runs, live->chart);
     auto start = Clock::now();
     Sample r;
     {
@@ -73,11 +76,15 @@ void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
     print("time: {:.3f} s\n", seconds_since(start));
     return 0;
   };
-  add_money_command(app, options, runner, "percentage",
-                    "Success percentage of a base unit: the share of 10,000 simulated runs that reach the goal", run)
-      ->footer(
-          "Prints the percentage with its 95 % interval (where the true figure lies 19 times in 20), the\n"
-          "mean number of spins a run takes and what they take at the table (a spin every 20 s).");
+  auto* cmd = add_money_command(app, options, runner, "percentage",
+                                "Success percentage of a base unit: the share of 10,000 simulated runs that reach "
+                                "the goal (--live: of live runs of the strategy as it plays)",
+                                run);
+  cmd->footer(std::string("Prints the percentage with its 95 % interval (where the true figure lies 19 times in 20),\n"
+                          "the mean number of spins a run takes and what they take at the table (a spin every 20 s):\n"
+                          "figures of the simulator's model, a simpler strategy than the live run.\n") +
+              kLivePercentageHelp);
+  add_live_flags(cmd, *live, true);
 }
 
 // "(for a fair wheel, accurate to 1e-13 %)"; without the bound when the

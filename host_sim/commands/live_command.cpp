@@ -15,6 +15,7 @@
 
 #include "commands/cli_values.h"
 #include "commands/commands.h"
+#include "commands/kex_settings.h"
 #include "orbisk/error.h"
 #include "print.h"
 #include "reports/email.h"
@@ -26,13 +27,6 @@ namespace orbisk_sim {
 namespace {
 
 using orbisk::Value;
-
-// The fixed list of the KEX style, as the host's settings form knows it.
-const Value& kex_numbers() {
-  static const Value kList = Value::array(
-      {0, 1, 2, 34, 3, 35, 36, 26, 32, 12, 28, 4, 7, 25, 29, 6, 9, 27, 31, 11, 33, 30, 5, 8});
-  return kList;
-}
 
 struct RunOptions {
   std::string casino = "Demo", table = "Table 1", currency = "USD";
@@ -348,7 +342,7 @@ int play(const HostOptions& options, RunOptions o, const Value& base, const Valu
       from_file = settings_file_text(plugin, *doc);
     }
   } else if (o.style == "kex") {
-    settings = Value::array({"Drovik KEX Style", 1, 3, kex_numbers()});
+    settings = kex_settings();
   } else if (o.style == "random") {
     settings = random_settings(s, plugin);
   } else {

@@ -15,6 +15,7 @@
 
 #include "charts/sweep_chart.h"
 #include "commands/analysis.h"
+#include "commands/live_odds_command.h"
 #include "commands/row_workers.h"
 #include "orbisk/error.h"
 #include "print.h"
@@ -215,11 +216,17 @@ void add_sweep_command(CLI::App& app, HostOptions& options, Runner& runner) {
                 "limit) and mark the truly best base unit");
   auto jobs = std::make_shared<std::optional<unsigned>>();
   add_jobs_option(cmd, *jobs);
-  cmd->footer(kSweepFooter);
-  cmd->callback([&options, &runner, args, exact, jobs] {
+  cmd->footer(std::string(kSweepFooter) + "\n" + kLiveSweepHelp);
+  auto live = std::make_shared<LiveFlags>();
+  add_live_flags(cmd, *live, false);
+  cmd->callback([&options, &runner, args, exact, jobs, live] {
     Money m = money_arguments((*args)[0], (*args)[1], (*args)[2]);
     bool with_exact = *exact;
     std::optional<unsigned> threads = *jobs;
+    if (live->on) {
+      runner = [&options, m, runs = live->runs] { return live_sweep(options, m, runs); };
+      return;
+    }
     runner = [&options, m, with_exact, threads] {
       if (options.base_units.empty())
         throw orbisk::Error::invalid_value(

@@ -19,7 +19,7 @@ int host_guarded(void* state, orbisk_reply* reply, F&& f) {
 
 Value kwargs_map(const char* kwargs_json) {
   Value map = Value::object();
-  if (!kwargs_json) return map;
+  if (!kwargs_json || std::strcmp(kwargs_json, "[]") == 0) return map;  // the usual call, without a parse
   for (const Value& pair : from_json_text(kwargs_json))
     map[pair.at(0).get<std::string>()] = pair.at(1);
   return map;
@@ -28,7 +28,8 @@ Value kwargs_map(const char* kwargs_json) {
 int orbisk_call(void* state, const char* op, const char* args_json, const char* kwargs_json,
                 orbisk_reply* reply) {
   return host_guarded(state, reply, [&] {
-    Value args = args_json ? from_json_text(args_json) : Value::array();
+    static const Value kNoArgs = Value::array();
+    const Value& args = args_json ? bridge(state).operation_args(args_json) : kNoArgs;
     reply_value(reply, bridge(state).host().orbisk(op, args, kwargs_map(kwargs_json)));
   });
 }
@@ -122,6 +123,18 @@ const Value& HostBridge::parsed(const char* json, std::string& cached_text, Valu
     cached_text = json;
   }
   return cached_value;
+}
+
+const Value& HostBridge::operation_args(const char* json) {
+  const std::string_view text(json);
+  if (!text.empty())  // an unused entry holds no text
+    for (const ParsedText& seen : recent_args_)
+      if (seen.text.size() == text.size() && seen.text == text) return seen.value;
+  ParsedText& entry = recent_args_[next_recent_];
+  entry.value = from_json_text(text);
+  entry.text.assign(text);
+  next_recent_ = (next_recent_ + 1) % kRecentArgs;
+  return entry.value;
 }
 
 }  // namespace orbisk::detail

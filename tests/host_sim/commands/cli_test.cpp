@@ -161,7 +161,7 @@ TEST_F(OrbiskSimCli, HelpTextsSpeakToPlayersWithoutParserNotation) {
   for (const char* shown : {"--seed N", "--wheel N,N,...", "--limits A,B,C,D,E,F", "--screen WxH", "--quiet",
                             "(default: 1000,2000,3000,4000,5000,10000)", "(default: 1920x1080)", "--version"})
     EXPECT_TRUE(contains(top, shown)) << shown;
-  EXPECT_TRUE(contains(sim({"percentage", "--help"}).out, "Usage: orbisk-sim percentage BASE BALANCE GOAL MAX_LOSS\n"));
+  EXPECT_TRUE(contains(sim({"percentage", "--help"}).out, "Usage: orbisk-sim percentage [OPTIONS] BASE BALANCE GOAL MAX_LOSS\n"));
 }
 
 TEST_F(OrbiskSimCli, WrongUseExitsWithTwoAndNamesTheBadInput) {

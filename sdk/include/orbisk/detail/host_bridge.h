@@ -2,6 +2,8 @@
 #ifndef ORBISK_DETAIL_HOST_BRIDGE_H_
 #define ORBISK_DETAIL_HOST_BRIDGE_H_
 
+#include <array>
+#include <cstddef>
 #include <exception>
 #include <string>
 
@@ -34,10 +36,26 @@ class HostBridge {
   std::string casino_text_, table_text_;
   Value casino_value_, table_value_;
 
+  // The value of an Orbisk operation's argument text. A live run sends the
+  // same few texts again and again (can_I_bet's casino and table, the chip
+  // selections of a spin with its balance, the clicks on its numbers), so
+  // the last kRecentArgs texts are kept with their values and a text seen
+  // among them is not parsed again. The reference stays valid until the
+  // next call.
+  const Value& operation_args(const char* json);
+
  private:
   Host& host_;
   orbisk_host table_;
   std::exception_ptr pending_;
+
+  static constexpr std::size_t kRecentArgs = 64;
+  struct ParsedText {
+    std::string text;
+    Value value;
+  };
+  std::array<ParsedText, kRecentArgs> recent_args_;
+  std::size_t next_recent_ = 0;  // the entry the next new text replaces
 };
 
 }  // namespace orbisk::detail
