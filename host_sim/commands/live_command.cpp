@@ -1,6 +1,6 @@
 // orbisk-sim live [RUN OPTIONS]: one live run of Drovik_Strategy on the
 // simulated table, printed spin by spin, then where its reports went and
-// whether the table's balance agrees with the strategy's bookkeeping.
+// the table's balance, checked against the strategy's bookkeeping.
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "commands/kex_settings.h"
 #include "orbisk/error.h"
 #include "print.h"
+#include "reports/books_check.h"
 #include "reports/email.h"
 #include "reports/stop_reason.h"
 #include "session.h"
@@ -253,35 +254,30 @@ std::string settings_line(const Value& settings, const std::string& from_file) {
                      json(settings[2]), json(settings[3]));
 }
 
-// Sets the table's balance beside the strategy's and says whether they agree.
-void print_balances(Session& s, const Value& record) {
+// Sets the table's balance beside the strategy's. They agree: the run books
+// the chips it puts down and what the table pays for them. A difference is
+// a fault of the plug-in: it goes to standard error and fails the command.
+bool print_balances(Session& s, const Value& record) {
   Table& t = s.table();
   if (!t.balance_known()) {
     print("table balance: no chip went down, nothing to compare\n");
-    return;
+    return true;
   }
   std::string table = money_text(t.balance());
   if (!record.is_array() || record.size() != 9 || !record[6].is_number()) {
     print("table balance: {} (the run saved no final balance to compare with)\n", table);
-    return;
+    return true;
   }
-  Cents booked = std::llround(record[6].get<double>() * 100);  // the strategy books whole cents
-  if (booked == t.balance()) {
-    print("table balance: {}, the same as the strategy's bookkeeping\n", table);
-    return;
+  if (std::optional<std::string> fault = books_fault(t, record)) {
+    std::fflush(stdout);
+    fmt::print(stderr, "orbisk-sim live: fault: {}\n", *fault);
+    return false;
   }
-  Cents gap = t.balance() - booked;
-  print(
-      "table balance: {}, but the strategy booked {}: the table holds {} {}. The table pays out the chips it "
-      "holds; the strategy books the stake of its level (after a recovery step it books that level's stake while "
-      "the repeat control re-places the old layout).\n",
-      table, money_text(booked), money_text(gap < 0 ? -gap : gap), gap < 0 ? "less" : "more");
-  if (const auto& d = t.first_disagreement())
-    print("the balances parted when spin {} was bet on: the table held {}, the strategy's balance was {}\n", d->spin,
-          money_text(d->table), money_text(d->strategy));
+  print("table balance: {}, the same as the strategy's bookkeeping\n", table);
+  return true;
 }
 
-void print_reports(Session& s, const Value& record) {
+bool print_reports(Session& s, const Value& record) {
   const Reports& r = s.reports();
   print("history: {} (run {})\n", r.files().history().string(), r.files().run_id());
   if (r.balances_saved() > 0) print("balance curve: {}\n", r.files().balances().string());
@@ -290,21 +286,61 @@ void print_reports(Session& s, const Value& record) {
     if (g.written)
       print("graph: {} ({} points; open it in a browser: orbisk-sim shows no graph window)\n", g.file.string(),
             g.points);
-  print_balances(s, record);
+  return print_balances(s, record);
 }
 
 double number_of(const Value& v) { return v.is_number() ? v.get<double>() : 0; }
+
+// The straight-up numbers a run plays, in the order it takes them, as far as
+// the host knows them: those of ready settings, or the KEX list when the
+// settings file chose that style.
+struct PlayedNumbers {
+  std::optional<std::vector<int>> numbers;
+  bool redrawn = false;  // the custom style draws new ones at every high mark
+};
+
+PlayedNumbers played_numbers(orbisk::Plugin& plugin, const Value& settings, const std::optional<Value>& doc) {
+  PlayedNumbers played;
+  Value style, list;
+  if (settings.is_array() && settings.size() == 4) {
+    style = settings[0], list = settings[3];
+  } else if (doc) {
+    try {
+      Value record = plugin.call("process_data", Value::array({*doc}));
+      if (record.is_array() && !record.empty() && record[0] == Value("Drovik KEX Style")) list = kex_numbers();
+    } catch (const orbisk::Error&) {
+      return played;  // the run reports it
+    }
+  }
+  if (!list.is_array()) return played;
+  std::vector<int> numbers;
+  for (const Value& n : list) {
+    if (!n.is_number_integer()) return played;
+    numbers.push_back(n.get<int>());
+  }
+  played.numbers = numbers;
+  played.redrawn = style == Value("Drovik Custom");
+  return played;
+}
 
 // The host's summary of the run for its history and e-mail: the loss limit,
 // the spins, and why the run stopped, worked out from what the host saw
 // with the plug-in's progression arithmetic. Never fails: it runs inside
 // save_data, and a run must not fail for want of a reason.
 RunSummary summarise(Session& s, orbisk::Plugin& plugin, const Value& base, const Value& max_loss,
-                     const Value& record) {
+                     const PlayedNumbers& played, const Value& record) {
   RunSummary summary;
   summary.max_loss = max_loss;
   summary.spins = s.table().spins().size();
   if (!record.is_array() || record.size() != 9 || !record[7].is_string()) return summary;
+  if (!s.table().balance_known()) {
+    summary.money_from = "the strategy's books: no chip went down";
+  } else if (books_fault(s.table(), record)) {
+    summary.money_from = "the strategy's books, which are not the table's balance: a fault of the plug-in";
+    summary.table_balance = money_value(s.table().balance());
+  } else {
+    summary.money_from = "the strategy's books, the same as the table's balance";
+  }
   RunEnd end;
   end.outcome = record[7].get<std::string>();
   end.initial_balance = number_of(record[4]);
@@ -319,9 +355,8 @@ RunSummary summarise(Session& s, orbisk::Plugin& plugin, const Value& base, cons
     if (balances.is_array())
       for (const Value& b : balances) curve.push_back(number_of(b));
     Progression progression{
-        [&](int level) { return number_of(plugin.call("bet_amount_per_level", Value::array({base, level}))); },
         [&](double diff) { return plugin.call("nearest_level", Value::array({base, diff})).get<int>(); }};
-    end.next = next_stakes(s.table().spins(), curve, number_of(base), progression);
+    end.next = next_stakes(s.table().spins(), curve, number_of(base), played.numbers, played.redrawn, progression);
   } catch (const std::exception&) {
     end.next.reset();  // the reason then goes without the next stake's figures
   }
@@ -336,8 +371,9 @@ int play(const HostOptions& options, RunOptions o, const Value& base, const Valu
   orbisk::Plugin& plugin = s.load("Drovik");
   Value settings = 0;
   std::string from_file;
+  std::optional<Value> doc;
   if (o.settings_file) {
-    if (std::optional<Value> doc = waiting_settings(settings_file_path())) {
+    if ((doc = waiting_settings(settings_file_path()))) {
       take_table_from_form(*doc, o);
       from_file = settings_file_text(plugin, *doc);
     }
@@ -354,8 +390,10 @@ int play(const HostOptions& options, RunOptions o, const Value& base, const Valu
   heading.add(settings_line(settings, from_file));
 
   s.reports().set_graph_run(GraphRun{o.casino, o.table, o.currency, json(base), number_of(goal), number_of(max_loss)});
-  s.reports().set_summarise(
-      [&s, &plugin, base, max_loss](const Value& record) { return summarise(s, plugin, base, max_loss, record); });
+  const PlayedNumbers played = played_numbers(plugin, settings, doc);
+  s.reports().set_summarise([&s, &plugin, base, max_loss, played](const Value& record) {
+    return summarise(s, plugin, base, max_loss, played, record);
+  });
   try {
     SpinPrinter printer(s.table(), s.live_view(), base.get<double>(), heading);
     plugin.call("Drovik_Strategy", Value::array({o.casino, o.table, o.currency, base, balance, goal, max_loss,
@@ -375,11 +413,11 @@ int play(const HostOptions& options, RunOptions o, const Value& base, const Valu
         record.is_null() ? "?" : json(record[6]), record.is_null() ? "?" : text(record[8]),
         options.real_time ? "wall" : "virtual");
   if (!s.reports().summary().reason.empty()) print("why it stopped: {}\n", s.reports().summary().reason);
-  print_reports(s, record);
+  const bool books_agree = print_reports(s, record);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   print("played in {:.3f} s of real time{}\n", wall,
         options.real_time ? "" : " (the table's windows and the pauses ran on the virtual clock)");
-  return 0;
+  return books_agree ? 0 : 1;
 }
 
 // Whether the data folder can hold the run's reports: it is created (as the

@@ -239,6 +239,7 @@ std::string body(const Value& values, const RunSummary& summary) {
   b += body_line("Loss limit", summary.max_loss ? limit_text(*summary.max_loss, values[6], false)
                                                 : "not known (not among the values the run hands to the host)");
   if (summary.spins) b += body_line("Spins", std::to_string(*summary.spins));
+  b += body_line("Money", capitalised(summary.money_from) + ".");
   b += body_line("Time played", text_of(values[9]));
   b += kCrlf;
   for (std::size_t i = 0; i < 11; ++i) b += body_line(kEmailFields[i], text_of(values[i]));

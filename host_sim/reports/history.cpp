@@ -10,6 +10,8 @@ orbisk::Value history_entry(const std::string& run_id, const std::string& saved_
   if (summary && summary->max_loss) entry["max_loss"] = *summary->max_loss;
   if (summary && summary->spins) entry["spins"] = *summary->spins;
   if (summary && !summary->reason.empty()) entry["reason"] = summary->reason;
+  if (summary) entry["money_from"] = summary->money_from;
+  if (summary && summary->table_balance) entry["table_balance"] = *summary->table_balance;
   entry["record"] = record;
   return entry;
 }

@@ -11,25 +11,29 @@ namespace orbisk_sim {
 namespace {
 
 Cents cents_of(double amount) { return std::llround(amount * 100); }
+double money_of(Cents cents) { return static_cast<double>(cents) / 100; }
 
-// The level whose dozen stake 5 * 2^(L-1) base units is `dozen`, or 0.
-int level_of_dozen(Cents dozen, double base_unit) {
-  for (int level = 1; level <= 60; ++level)
-    if (cents_of(5 * base_unit * std::ldexp(1.0, level - 1)) == dozen) return level;
-  return 0;
+// The progression of a live run as the host follows it from the table.
+struct Followed {
+  int losses = 0;
+  bool repeat = false, doubles = false, adds_numbers = true, conservative = false;
+  bool numbers_known = true;
+  Cents straight_up = 0, dozen = 0;  // the level's stakes
+  Cents high_mark = 0;
+};
+
+bool among_first(int result, const std::vector<int>& numbers, std::size_t n) {
+  auto end = numbers.begin() + static_cast<std::ptrdiff_t>(std::min(n, numbers.size()));
+  return std::find(numbers.begin(), end, result) != end;
 }
 
-Cents largest_dozen(const Layout& l) { return std::max({l.dozen(1), l.dozen(2), l.dozen(3)}); }
+std::size_t covered(int losses) { return static_cast<std::size_t>(2 * (losses + 1)); }
 
-Cents largest_number(const Layout& l) {
-  Cents most = 0;
-  for (int n = 0; n < Layout::kNumbers; ++n) most = std::max(most, l.number(n));
-  return most;
-}
-
-NextStakes level_one(double base_unit, const Progression& p) {
-  return {p.bet_amount_per_level(1), static_cast<double>(cents_of(5 * base_unit)) / 100,
-          static_cast<double>(cents_of(base_unit)) / 100};
+// The numbers that the level's pair adds after a loss: positions
+// 2 (losses + 1) - 2 and - 1 of the list, clipped to its length.
+std::size_t new_pair_size(int losses, std::size_t list_size) {
+  std::size_t end = covered(losses);
+  return end > list_size ? (end - 2 >= list_size ? 0 : list_size - (end - 2)) : 2;
 }
 
 std::string loss_floor_text(const RunEnd& r) {
@@ -78,22 +82,45 @@ std::string table_limit_in_general(const RunEnd& r) {
 std::string amount_text(double amount) { return money_text(cents_of(amount)); }
 
 std::optional<NextStakes> next_stakes(const std::vector<SpinRecord>& spins, const std::vector<double>& curve,
-                                      double base_unit, const Progression& p) {
-  if (spins.empty()) return level_one(base_unit, p);
+                                      double base_unit, const std::optional<std::vector<int>>& numbers,
+                                      bool redraws_numbers, const Progression& p) {
   if (curve.size() != spins.size() + 1) return std::nullopt;
-  const SpinRecord& last = spins.back();
-  Cents dozen = largest_dozen(last.layout), number = largest_number(last.layout);
-  int level = level_of_dozen(dozen, base_unit);
-  if (level == 0) return std::nullopt;
-  double balance = curve.back();
-  if (last.layout.number(last.result) == 0)  // lost: one level up, every stake doubled
-    return NextStakes{p.bet_amount_per_level(level + 1), 2 * static_cast<double>(dozen) / 100,
-                      2 * static_cast<double>(number) / 100};
-  double high_mark = *std::max_element(curve.begin(), curve.end() - 1);
-  if (cents_of(balance) >= cents_of(high_mark)) return level_one(base_unit, p);
-  int recovery = p.nearest_level(static_cast<double>(cents_of(high_mark) - cents_of(balance)) / 100);
-  return NextStakes{p.bet_amount_per_level(recovery), static_cast<double>(dozen) / 100,
-                    static_cast<double>(number) / 100};
+  const Cents first_dozen = cents_of(5 * base_unit), first_number = cents_of(base_unit);
+  Followed f;
+  f.dozen = first_dozen, f.straight_up = first_number;
+  f.high_mark = cents_of(curve.front());
+  f.numbers_known = numbers.has_value();
+  for (std::size_t i = 0; i < spins.size(); ++i) {
+    if (!f.repeat) f.conservative = false;  // a fresh layout went down: the conservative one, if due
+    if (!f.numbers_known) return std::nullopt;
+    const Cents balance = cents_of(curve[i + 1]);
+    if (among_first(spins[i].result, *numbers, covered(f.losses))) {
+      f.doubles = false;
+      if (balance >= f.high_mark) {
+        f.repeat = false, f.adds_numbers = true, f.losses = 0;
+        f.dozen = first_dozen, f.straight_up = first_number, f.high_mark = balance;
+        if (redraws_numbers) f.numbers_known = false;
+      } else {
+        f.conservative = true, f.adds_numbers = false;
+        f.losses = p.nearest_level(money_of(f.high_mark - balance)) - 1;
+      }
+    } else {
+      f.repeat = true, f.doubles = true, f.losses += 1;
+      f.dozen *= 2, f.straight_up *= 2;
+    }
+  }
+  Cents total = 0;
+  if (f.repeat) {
+    total = spins.empty() ? 0 : spins.back().layout.total();
+    // Each new number gets half the new straight-up stake before the doubling.
+    if (f.adds_numbers && numbers)
+      total += static_cast<Cents>(new_pair_size(f.losses, numbers->size())) * (f.straight_up / 2);
+    if (f.doubles) total *= 2;
+  } else {
+    // The level-1 layout of the first pair: built from the base unit, or fresh.
+    total = 2 * first_dozen + 2 * first_number;
+  }
+  return NextStakes{money_of(total), money_of(f.dozen), money_of(f.straight_up)};
 }
 
 std::string stop_reason(const RunEnd& r) {

@@ -21,4 +21,10 @@ void require_stakes_that_count(double base_unit) {
                                      " is too small: its stakes round to 0.00, so a run could never end");
 }
 
+void require_stakes_that_move(double base_unit) {
+  if (round_cents(kDozenStakeUnits * base_unit) != 0) return;
+  throw orbisk::Error::invalid_value("base_unit " + amount_text(base_unit) +
+                                     " is too small: its stakes round to 0.00, so a run could never end");
+}
+
 }  // namespace drovik

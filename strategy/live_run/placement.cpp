@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "arithmetic/stakes.h"
 #include "orbisk/check.h"
 #include "orbisk/error.h"
 
@@ -46,10 +47,28 @@ std::int64_t click_count(const Value& count, const Value& map) {
   return count.get<std::int64_t>() < 0 ? 0 : count.get<std::int64_t>();
 }
 
-Value amount(Number stake) { return round2(stake).to_value(); }
+// The amounts each placement asks its chip maps for, rounded to cents: the
+// placements ask for them, and next_stake works the next layout out from
+// them before the chips are known.
+struct Amounts {
+  Number straight_up, dozen;
+};
+Amounts normal_amounts(const SpinState& s) { return {round2(s.bet_straight_up), round2(s.bet_dozen)}; }
+Amounts conservative_amounts(const SpinState& s) {
+  return {level_one_straight_up_stake(s.base_unit), level_one_dozen_stake(s.base_unit)};
+}
+Number added_number_amount(const SpinState& s) { return round2(s.bet_straight_up / Number(2)); }
 
-Value best_combination(LiveTable& host, const SpinState& s, Number stake) {
-  return host.find_best_combination(s.casino, s.table, s.currency, amount(stake), s.version);
+Value best_combination(LiveTable& host, const SpinState& s, Number amount) {
+  return host.find_best_combination(s.casino, s.table, s.currency, amount.to_value(), s.version);
+}
+
+// The stake that a chip map makes: each chip value times its count.
+Number stake_of(const std::vector<ChipCount>& chips) {
+  Number stake = 0;
+  for (const auto& [chip, count] : chips)
+    stake = round2(stake + Number::from_value(chip, "a chip value") * Number(count));
+  return stake;
 }
 
 // Selects each chip of the map, then clicks the target once per chip of
@@ -63,53 +82,81 @@ void put_stake(LiveTable& host, const SpinState& s, const std::vector<ChipCount>
   }
 }
 
+void put_on_number(LiveHost& host, const SpinState& s, const std::vector<ChipCount>& chips, const Value& n,
+                   TableLayout& placed) {
+  put_stake(host, s, chips, [&] { host.click_on_number(s.casino, s.table, n); });
+  placed.add_to_number(n, stake_of(chips));
+}
+
 // The dozens, then the numbers of straight_up_numbers, each followed by a
 // pause.
 void put_layout(LiveHost& host, const SpinState& s, const std::vector<ChipCount>& straight_up,
-                const std::vector<ChipCount>& dozen) {
+                const std::vector<ChipCount>& dozen, TableLayout& placed) {
   for (const Value* d : {&s.first_dozen_bet, &s.second_dozen_bet}) {
     put_stake(host, s, dozen, [&] { host.click_on_twelve(s.casino, s.table, *d); });
+    placed.add_to_dozen(*d, stake_of(dozen));
     host.sleep(kTargetPause);
   }
   for (const Value& n : s.straight_up_numbers) {
-    put_stake(host, s, straight_up, [&] { host.click_on_number(s.casino, s.table, n); });
+    put_on_number(host, s, straight_up, n, placed);
     host.sleep(kTargetPause);
   }
 }
 
-void normal_placement(LiveHost& host, const SpinState& s) {
-  auto straight_up = chip_counts(best_combination(host, s, s.bet_straight_up));
-  auto dozen = chip_counts(best_combination(host, s, s.bet_dozen));
-  put_layout(host, s, straight_up, dozen);
+// The layout of the normal and the conservative placements, from amounts.
+TableLayout planned_layout(const SpinState& s, const Amounts& a) {
+  TableLayout l;
+  for (const Value* d : {&s.first_dozen_bet, &s.second_dozen_bet}) l.add_to_dozen(*d, a.dozen);
+  for (const Value& n : s.straight_up_numbers) l.add_to_number(n, a.straight_up);
+  return l;
+}
+
+void click_double(LiveHost& host, const SpinState& s, TableLayout& placed) {
+  host.click_at_double(s.casino, s.table, s.initial_balance.to_value(), s.version);
+  placed.double_all();
+}
+
+TableLayout normal_placement(LiveHost& host, const SpinState& s) {
+  const Amounts a = normal_amounts(s);
+  auto straight_up = chip_counts(best_combination(host, s, a.straight_up));
+  auto dozen = chip_counts(best_combination(host, s, a.dozen));
+  TableLayout placed;
+  put_layout(host, s, straight_up, dozen, placed);
+  return placed;
 }
 
 // The level-1 layout from the base unit, doubled once per level above 1.
-void conservative_placement(LiveHost& host, SpinState& s) {
-  auto straight_up = chip_counts(best_combination(host, s, s.base_unit));
-  auto dozen = chip_counts(best_combination(host, s, Number(5) * s.base_unit));
-  put_layout(host, s, straight_up, dozen);
+TableLayout conservative_placement(LiveHost& host, SpinState& s) {
+  const Amounts a = conservative_amounts(s);
+  auto straight_up = chip_counts(best_combination(host, s, a.straight_up));
+  auto dozen = chip_counts(best_combination(host, s, a.dozen));
+  TableLayout placed;
+  put_layout(host, s, straight_up, dozen, placed);
   for (std::int64_t i = 0; i < s.losses; ++i) {
-    host.click_at_double(s.casino, s.table, s.initial_balance.to_value(), s.version);
+    click_double(host, s, placed);
     host.sleep(is_stake_us(s) ? kStakeUsDoublePause : kDoublePause);
   }
   s.conservative = false;
+  return placed;
 }
 
 // The last layout again; after a lost spin, half the new straight-up stake
 // on each new number, then the whole layout doubled.
-void repeat_placement(LiveHost& host, const SpinState& s) {
+TableLayout repeat_placement(LiveHost& host, const SpinState& s) {
   double pause = is_stake_us(s) ? kStakeUsRepeatPause : kRepeatPause;
   host.click_at_repeat(s.casino, s.table, s.initial_balance.to_value(), s.version);
+  TableLayout placed = s.layout;
   host.sleep(pause);
   if (s.add_two_numbers) {
-    auto straight_up = chip_counts(best_combination(host, s, s.bet_straight_up / Number(2)));
+    auto straight_up = chip_counts(best_combination(host, s, added_number_amount(s)));
     for (const Value& n : s.straight_up_numbers) {
-      put_stake(host, s, straight_up, [&] { host.click_on_number(s.casino, s.table, n); });
+      put_on_number(host, s, straight_up, n, placed);
       host.sleep(pause);
     }
   }
   host.sleep(pause);
-  if (s.double_bets) host.click_at_double(s.casino, s.table, s.initial_balance.to_value(), s.version);
+  if (s.double_bets) click_double(host, s, placed);
+  return placed;
 }
 
 }  // namespace
@@ -123,7 +170,7 @@ std::vector<ChipCount> chip_counts(const Value& chip_map) {
   }
   if (!chip_map.is_array()) throw bad_chip_map(chip_map);
   for (const Value& entry : chip_map) {
-    if (!entry.is_array() || entry.size() != 2) throw bad_chip_map(chip_map);
+    if (!entry.is_array() || entry.size() != 2 || !entry[0].is_number()) throw bad_chip_map(chip_map);
     out.emplace_back(entry[0], click_count(entry[1], chip_map));
   }
   return out;
@@ -136,12 +183,28 @@ void place_layout(LiveHost& host, SpinState& state) {
   host.sleep(kCentrePause);
   host.click_at(x, y);
   if (state.repeat) {
-    repeat_placement(host, state);
+    state.layout = repeat_placement(host, state);
   } else if (state.conservative) {
-    conservative_placement(host, state);
+    state.layout = conservative_placement(host, state);
   } else {
-    normal_placement(host, state);
+    state.layout = normal_placement(host, state);
   }
+}
+
+Number next_stake(const SpinState& s) {
+  if (s.repeat) {
+    TableLayout next = s.layout;
+    if (s.add_two_numbers)
+      for (const Value& n : s.straight_up_numbers) next.add_to_number(n, added_number_amount(s));
+    if (s.double_bets) next.double_all();
+    return next.total();
+  }
+  if (s.conservative) {
+    TableLayout next = planned_layout(s, conservative_amounts(s));
+    for (std::int64_t i = 0; i < s.losses; ++i) next.double_all();
+    return next.total();
+  }
+  return planned_layout(s, normal_amounts(s)).total();
 }
 
 }  // namespace drovik

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "arithmetic/stakes.h"
+#include "live_run/placement.h"
 #include "orbisk/check.h"
 #include "orbisk/error.h"
 #include "settings/settings.h"
@@ -41,12 +42,13 @@ void read_screen(Platform& host, SpinState& s) {
 // player's settings stay in the file. The same holds for a base unit whose
 // stakes round to 0.00: every pass would book 0.00 and the loop would never
 // end, so it is refused here, before the settings and the host are asked.
+// Nothing else is refused: a negative base unit plays.
 void check_money(const RunArguments& a) {
   const Number base_unit = Number::from_value(a.base_unit, "base_unit");
   Number::from_value(a.initial_balance, "initial_balance");
   Number::from_value(a.goal, "goal");
   Number::from_value(a.max_loss, "max_loss");
-  require_stakes_that_count(base_unit.real());
+  require_stakes_that_move(base_unit.real());
 }
 
 void round_money(const RunArguments& a, SpinState& s) {
@@ -60,9 +62,8 @@ void first_stakes(const RunArguments& a, SpinState& s) {
   s.base_unit_arg = a.base_unit;
   s.base_unit = Number::from_value(a.base_unit, "base_unit");
   s.losses = 0;
-  s.bet_straight_up = round2(s.base_unit);
-  s.bet_dozen = round2(Number(5) * s.base_unit);
-  s.bet_amount = round2(Number(2) * s.bet_dozen + Number(2 * (s.losses + 1)) * s.bet_straight_up);
+  s.bet_straight_up = level_one_straight_up_stake(s.base_unit);
+  s.bet_dozen = level_one_dozen_stake(s.base_unit);
 }
 
 void take_settings(const Value& settings, SpinState& s) {
@@ -123,6 +124,7 @@ SpinState set_up_run(LiveHost& host, const RunArguments& args, const EmptyReadHo
   round_money(args, s);
   first_stakes(args, s);
   take_settings(settings, s);
+  s.bet_amount = next_stake(s);
   wait_out_light_state(host, s);
   if (orbisk::is_truthy(args.live_stats)) open_live_graph(host, s);
   return s;

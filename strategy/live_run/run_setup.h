@@ -23,7 +23,7 @@ struct RunArguments {
 // settings [style, first_dozen_bet, second_dozen_bet, winning_numbers].
 // Before the settings file or the host is touched, throws a type error
 // naming a money argument that is not a number, and the invalid-value error
-// of require_stakes_that_count for a base unit whose stakes round to 0.00.
+// of require_stakes_that_move for a base unit whose stakes round to 0.00.
 // After the table limits and the screen size were asked for, throws a type
 // error naming `number` when it is neither 0 nor a list, and an index error
 // when the settings have fewer than four entries or the number list fewer

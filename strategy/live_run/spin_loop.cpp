@@ -6,7 +6,9 @@
 #include <string>
 
 #include "arithmetic/dozens.h"
+#include "arithmetic/play_rules.h"
 #include "arithmetic/progression.h"
+#include "arithmetic/stakes.h"
 #include "live_run/placement.h"
 #include "orbisk/error.h"
 
@@ -46,11 +48,10 @@ Value first_pair(const Value& numbers) {
   return Value::array({numbers[0], numbers[1]});
 }
 
-// The stake of the next spin and the pair its level adds; skipped while a
-// conservative layout is still due, which keeps what the recovery set.
+// The pair the level adds; skipped while a conservative layout is still
+// due, which keeps the numbers the recovery set.
 void common_update(SpinState& s) {
   if (s.conservative) return;
-  s.bet_amount = round2(Number(2) * s.bet_dozen + Number(2 * (s.losses + 1)) * s.bet_straight_up);
   std::size_t end = numbers_at_level(s.losses);
   s.straight_up_numbers = slice(s.winning_numbers, end - 2, end);
 }
@@ -67,8 +68,8 @@ void back_to_level_one(RandomSource& host, SpinState& s) {
   s.repeat = false;
   s.add_two_numbers = true;
   s.losses = 0;
-  s.bet_dozen = round2(Number(5) * s.base_unit);
-  s.bet_straight_up = round2(s.base_unit);
+  s.bet_dozen = level_one_dozen_stake(s.base_unit);
+  s.bet_straight_up = level_one_straight_up_stake(s.base_unit);
   s.initial_balance_1 = round2(s.balance);
   if (s.style == Value(kCustomStyle)) redraw(host, s);
   s.straight_up_numbers = first_pair(s.winning_numbers);
@@ -76,24 +77,23 @@ void back_to_level_one(RandomSource& host, SpinState& s) {
 }
 
 // Below the high mark after a win: the level whose win would recover the
-// distance, laid out from the base unit on the next fresh layout.
+// distance, laid out from the base unit on the next fresh layout. Until
+// then the repeat control keeps the last layout on the table, and that is
+// what is staked.
 void recover(SpinState& s) {
   s.conservative = true;
   s.add_two_numbers = false;
   Number diff = abs(round2(s.balance) - round2(s.initial_balance_1));
   std::int64_t level = nearest_level(s.base_unit, diff);
-  s.bet_amount = bet_amount_per_level(s.base_unit, level);
   s.losses = level - 1;
   s.straight_up_numbers = slice(s.winning_numbers, 0, numbers_at_level(s.losses));
 }
 
+// What the chips on the table return for the result.
+void book_return(SpinState& s, const Value& result) { s.balance = round2(s.balance + s.layout.returned_for(result)); }
+
 void settle_won(RandomSource& host, SpinState& s, const Value& result) {
-  if (orbisk::values_equal(result, Value(0))) {
-    s.balance = s.balance + Number(36) * s.bet_straight_up;  // 0 lies in no dozen
-  } else {
-    s.balance = s.balance + Number(36) * s.bet_straight_up + Number(3) * s.bet_dozen;
-  }
-  s.balance = round2(s.balance);
+  book_return(s, result);
   s.double_bets = false;
   if (round2(s.balance) >= round2(s.initial_balance_1)) {
     back_to_level_one(host, s);
@@ -102,14 +102,23 @@ void settle_won(RandomSource& host, SpinState& s, const Value& result) {
   }
 }
 
+// The dozen test of a lost spin: the result is looked for in the first
+// dozen bet on, then in the second; a dozen other than 1, 2 or 3 fails it.
+void look_up_dozens(const Value& result, const SpinState& s) {
+  if (!in_dozen(result, s.first_dozen_bet)) in_dozen(result, s.second_dozen_bet);
+}
+
+// A lost spin may still be paid: by the dozen that holds the result, and,
+// while the repeat control keeps a larger layout than the level covers, by
+// a number of that layout.
 void settle_lost(SpinState& s, const Value& result) {
   s.repeat = true;
   s.double_bets = true;
   s.losses += 1;
-  if (in_dozen(result, s.first_dozen_bet) || in_dozen(result, s.second_dozen_bet))
-    s.balance = round2(s.balance + Number(3) * s.bet_dozen);
-  s.bet_dozen = round2(Number(2) * s.bet_dozen);
-  s.bet_straight_up = round2(Number(2) * s.bet_straight_up);
+  look_up_dozens(result, s);
+  book_return(s, result);
+  s.bet_dozen = round2(Number(kMissStakeFactor) * s.bet_dozen);
+  s.bet_straight_up = round2(Number(kMissStakeFactor) * s.bet_straight_up);
   common_update(s);
 }
 
@@ -121,13 +130,13 @@ void place_bets(LiveHost& host, SpinState& s) {
     s.live_graph->keep_alive();
   }
   place_layout(host, s);
-  s.balance = round2(s.balance - s.bet_amount);
+  s.balance = round2(s.balance - s.layout.total());  // the chips as they went down
 }
 
 }  // namespace
 
 bool loop_continues(const SpinState& s) {
-  return s.balance >= (s.initial_balance - s.max_loss) + s.bet_amount &&
+  return s.balance >= least_balance_that_plays(s.initial_balance, s.max_loss, s.bet_amount) &&
          s.balance < s.initial_balance + s.goal && s.bet_straight_up <= s.max_straight_up &&
          s.bet_dozen <= s.max_dozen;
 }
@@ -138,6 +147,7 @@ void settle_spin(RandomSource& host, SpinState& s, const Value& result) {
   } else {
     settle_lost(s, result);
   }
+  s.bet_amount = next_stake(s);
 }
 
 void play_pass(LiveHost& host, SpinState& s) {

@@ -9,6 +9,7 @@
 
 #include "arithmetic/number.h"
 #include "host/run_reports.h"
+#include "live_run/table_layout.h"
 #include "orbisk/value.h"
 
 namespace drovik {
@@ -30,10 +31,18 @@ struct SpinState {
   Value straight_up_numbers;  // the numbers that get chips in the next spin
 
   // Money and progression.
-  Number balance;            // the run's own bookkeeping, never read from the table
+  // The run's own bookkeeping, never read from the table: the chips it put
+  // down and what they returned.
+  Number balance;
   Number initial_balance_1;  // the high mark: the best balance so far
-  Number bet_straight_up, bet_dozen, bet_amount;
+  Number bet_straight_up, bet_dozen;  // the stakes of the level, on each number and dozen
+  // The whole stake of the next spin: what its placement will put down
+  // (next_stake, placement.h). Worked out after the setup and every spin.
+  Number bet_amount;
   std::int64_t losses = 0;   // progression level minus 1
+  // The chips of the last betting pass, as they went down: booked, paid
+  // out, and put down again by the repeat control.
+  TableLayout layout;
 
   // How the next layout is put down.
   bool repeat = false;           // re-place the last layout with the repeat control

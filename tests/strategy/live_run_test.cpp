@@ -14,16 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "live_run/placement.h"
 #include "live_run/run_end.h"
 #include "live_run/run_setup.h"
 #include "live_run/sender_address.h"
 #include "live_run/spin_loop.h"
 #include "orbisk/error.h"
 #include "settings/resolution.h"
+#include "simulation/spin_step.h"
 #include "support/expect_error.h"
 #include "support/fake_host.h"
 #include "support/kex_trace.h"
 #include "support/portable.h"
+#include "support/table_host.h"
 
 namespace drovik {
 namespace {
@@ -90,7 +93,9 @@ TEST_F(LiveRunTest, KexExampleThreePassesWon) {
   args_.goal = 100;
   host_.wheel = {20, 5, 35};
   run();
-  const std::string email = R"({"op":"send_email","args":["Demo","Table 1","user@example.com","Won","USD",1,100,230,)"
+  // The fake host's chips for the added numbers are reals (1.0, 2.0), and
+  // the money booked follows the chips.
+  const std::string email = R"({"op":"send_email","args":["Demo","Table 1","user@example.com","Won","USD",1,100,230.0,)"
                             R"(100,"1 s","KEX Drovik"],"kwargs":{"from_addr":")" +
                             default_sender_address() + "\"}}";
   EXPECT_EQ(host_.trace_lines(), test::joined({
@@ -101,31 +106,31 @@ TEST_F(LiveRunTest, KexExampleThreePassesWon) {
       {
         // pass 2: repeat, add 2 and 34, double: 28; result 5 returns its dozen
         R"({"op":"can_I_bet","args":["Demo","Table 1"],"result":true})",
-        R"({"op":"update_graph","args":["KEX Drovik",[0,1],[100,88],28]})",
+        R"({"op":"update_graph","args":["KEX Drovik",[0,1],[100,88],28.0]})",
         R"({"op":"keep_alive","args":[]})",
       },
-      test::kex_repeat_layout("1.0", 88, 2, 34),
+      test::kex_repeat_layout("1.0", "88", 2, 34),
       {
         R"({"op":"bet_time_closed","args":["Demo","Table 1"],"result":true})",
         R"({"op":"can_I_bet","args":["Demo","Table 1"],"result":true})",
         R"({"op":"result_check","args":["Demo","Table 1",1],"result":5})",
         // pass 3: 64 with 3 and 35 added; 35 wins: 26 + 144 + 60 = 230
         R"({"op":"can_I_bet","args":["Demo","Table 1"],"result":true})",
-        R"({"op":"update_graph","args":["KEX Drovik",[0,1,2],[100,88,90],64]})",
+        R"({"op":"update_graph","args":["KEX Drovik",[0,1,2],[100,88,90.0],64.0]})",
         R"({"op":"keep_alive","args":[]})",
       },
-      test::kex_repeat_layout("2.0", 90, 3, 35),
+      test::kex_repeat_layout("2.0", "90.0", 3, 35),
       {
         R"({"op":"bet_time_closed","args":["Demo","Table 1"],"result":true})",
         R"({"op":"can_I_bet","args":["Demo","Table 1"],"result":true})",
         R"({"op":"result_check","args":["Demo","Table 1",1],"result":35})",
         // the end: 230 >= 100 + 100
-        R"({"op":"update_graph","args":["KEX Drovik",[0,1,2,3],[100,88,90,230],0]})",
+        R"({"op":"update_graph","args":["KEX Drovik",[0,1,2,3],[100,88,90.0,230.0],0]})",
         R"({"op":"keep_alive","args":[]})",
         R"({"op":"format_time","args":[1],"result":"1 s"})",
         R"({"op":"save_balance","args":[[0,1,2,3]]})",
-        R"({"op":"save_balance","args":[[100,88,90,230]]})",
-        R"({"op":"save_data","args":[["07/03/2025","Demo","KEX Drovik",1,100,100,230,"Won","1 s"]]})",
+        R"({"op":"save_balance","args":[[100,88,90.0,230.0]]})",
+        R"({"op":"save_data","args":[["07/03/2025","Demo","KEX Drovik",1,100,100,230.0,"Won","1 s"]]})",
         email,
         R"({"op":"run","args":[]})",
       },
@@ -150,7 +155,6 @@ TEST_F(LiveRunTest, KexExampleStateAfterEachPass) {
     EXPECT_EQ(s.bet_dozen, Number(e.bet_dozen));
     EXPECT_EQ(s.bet_straight_up, Number(e.bet_straight_up));
     EXPECT_EQ(s.bet_amount, Number(e.bet_amount));
-    EXPECT_TRUE(s.bet_amount.is_whole() && s.balance.is_whole());
     EXPECT_EQ(orbisk::to_json_text(s.straight_up_numbers), e.next_numbers);
     EXPECT_EQ(s.repeat, e.repeat);
     EXPECT_EQ(s.double_bets, e.double_bets);
@@ -163,25 +167,25 @@ TEST_F(LiveRunTest, RecoveryAfterFiveLossesAndAZero) {
   host_.wheel = {20, 20, 20, 20, 20, 0, 13};
   SpinState s = set_up_run(host_, args_);
   for (int i = 0; i < 6; ++i) play_pass(host_, s);
-  EXPECT_EQ(orbisk::to_json_text(s.balances), "[100,88,60,-4,-148,-468]");
+  EXPECT_EQ(orbisk::to_json_text(s.balances), "[100,88,60.0,-4.0,-148.0,-468.0]");
   EXPECT_EQ(s.balance, Number(-20));  // 12+28+64+144+320+704 staked, 36*32 back
   EXPECT_TRUE(s.conservative);
   EXPECT_FALSE(s.add_two_numbers);
   EXPECT_TRUE(s.repeat);
   EXPECT_FALSE(s.double_bets);
-  EXPECT_EQ(s.losses, 2);                 // nearest_level(1, 120) is 3
-  EXPECT_EQ(s.bet_amount, Number(64));    // bet_amount_per_level(1, 3)
+  EXPECT_EQ(s.losses, 2);  // nearest_level(1, 120) is 3
+  EXPECT_EQ(s.bet_amount, Number(704)) << "the level-6 layout, which the repeat control puts down again";
   EXPECT_EQ(orbisk::to_json_text(s.straight_up_numbers), "[0,1,2,34,3,35]");
   EXPECT_EQ(s.bet_straight_up, Number(32));  // left at the level-6 stakes
   EXPECT_EQ(s.bet_dozen, Number(160));
 
-  // The next spin re-places the level-6 layout with the repeat control alone
-  // while the recovery stake is booked.
+  // The next spin re-places the level-6 layout with the repeat control
+  // alone, and that layout is what is booked.
   std::size_t from = host_.calls.size();
   play_pass(host_, s);
   EXPECT_EQ(host_.trace_lines(from), (Lines{
       R"({"op":"can_I_bet","args":["Demo","Table 1"],"result":true})",
-      R"({"op":"update_graph","args":["KEX Drovik",[0,1,2,3,4,5,6],[100,88,60,-4,-148,-468,-20],64]})",
+      R"({"op":"update_graph","args":["KEX Drovik",[0,1,2,3,4,5,6],[100,88,60.0,-4.0,-148.0,-468.0,-20.0],704.0]})",
       R"({"op":"keep_alive","args":[]})",
       R"({"op":"click_at","args":[960.0,540.0]})",
       R"({"op":"sleep","args":[0.01]})",
@@ -193,7 +197,7 @@ TEST_F(LiveRunTest, RecoveryAfterFiveLossesAndAZero) {
       R"({"op":"can_I_bet","args":["Demo","Table 1"],"result":true})",
       R"({"op":"result_check","args":["Demo","Table 1",1],"result":13})",
   }));
-  EXPECT_EQ(s.balance, Number(-84));
+  EXPECT_EQ(s.balance, Number(-724));
 }
 
 TEST_F(LiveRunTest, DozenLimitStopsAfterTheFifthLoss) {
@@ -203,9 +207,10 @@ TEST_F(LiveRunTest, DozenLimitStopsAfterTheFifthLoss) {
   run();
   EXPECT_EQ(results().size(), 5u);
   Lines tail = host_.trace_lines(host_.calls.size() - 8);
-  EXPECT_EQ(tail[0], R"({"op":"update_graph","args":["KEX Drovik",[0,1,2,3,4,5],[100,88,60,-4,-148,-468],0]})");
+  EXPECT_EQ(tail[0],
+            R"({"op":"update_graph","args":["KEX Drovik",[0,1,2,3,4,5],[100,88,60.0,-4.0,-148.0,-468.0],0]})");
   EXPECT_EQ(orbisk::to_json_text(record()),
-            R"(["07/03/2025","Demo","KEX Drovik",1,100,200,-468,"Table Limit","2 s"])");
+            R"(["07/03/2025","Demo","KEX Drovik",1,100,200,-468.0,"Table Limit","2 s"])");
 }
 
 TEST_F(LiveRunTest, FirstStakeThatDoesNotFitEndsTied) {
@@ -515,9 +520,9 @@ TEST_F(LiveRunSettingsTest, StakesOfNothingAreRefusedBeforeTheSettingsAreTaken) 
     std::string message;
   };
   const Case cases[] = {
-      {0, "base_unit must be positive, not 0.0"},
-      {0.0, "base_unit must be positive, not 0.0"},
-      {-1, "base_unit must be positive, not -1.0"},
+      {0, "base_unit 0.0 is too small: its stakes round to 0.00, so a run could never end"},
+      {0.0, "base_unit 0.0 is too small: its stakes round to 0.00, so a run could never end"},
+      {-0.0009, "base_unit -0.0009 is too small: its stakes round to 0.00, so a run could never end"},
       {0.0001, "base_unit 0.0001 is too small: its stakes round to 0.00, so a run could never end"},
       {0.0009, "base_unit 0.0009 is too small: its stakes round to 0.00, so a run could never end"},
   };
@@ -542,6 +547,17 @@ TEST_F(LiveRunSettingsTest, StakesOfNothingAreRefusedBeforeTheSettingsAreTaken) 
   EXPECT_EQ(content(), "");
   EXPECT_EQ(host_.count("result_check"), 3);
   EXPECT_EQ(record()[7], "Table Limit");
+}
+
+// A negative base unit is not refused: its stakes move the balance (here the
+// host takes negative chips), so the run ends.
+TEST_F(LiveRunTest, ANegativeBaseUnitPlaysAndEnds) {
+  args_.base_unit = -1;
+  host_.wheel = {20, 20, 20, 20};
+  run();
+  EXPECT_EQ(host_.count("result_check"), 4);
+  EXPECT_EQ(orbisk::to_json_text(host_.ops("save_balance")[1]["args"][0]), "[100,112,140.0,204.0,348.0]");
+  EXPECT_EQ(record()[7], "Won");
 }
 
 TEST_F(LiveRunSettingsTest, UnsetAppdataFailsTheRun) {
@@ -575,6 +591,179 @@ TEST(RunOutcomeTest, FirstMatchingLineGivesTheOutcome) {
     s.balance = c.balance;
     s.bet_amount = c.bet_amount;
     EXPECT_EQ(run_outcome(s), c.outcome) << c.balance << " " << c.bet_amount;
+  }
+}
+
+
+// ---- the books against the table ----
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A run's inputs on the simulated table.
+struct TableRun {
+  double base_unit, balance, goal, max_loss;
+  Value settings = kex_settings();
+  std::vector<double> limits = {1000, 2000, 3000, 4000, 5000, 10000};
+};
+
+orbisk_sim::HostOptions table_options(const TableRun& r, std::optional<std::uint64_t> seed,
+                                      std::optional<std::vector<std::int64_t>> wheel) {
+  orbisk_sim::HostOptions o;
+  o.seed = seed;
+  o.wheel = std::move(wheel);
+  o.limits = r.limits;
+  return o;
+}
+
+RunArguments table_args(const TableRun& r) {
+  return {"Demo", "Table 1", "USD", r.base_unit, r.balance, r.goal, r.max_loss, r.settings, "user@example.com", 1,
+          true};
+}
+
+// Plays passes of a run on the simulated table while its loop goes on, at
+// most `passes` of them, and checks after every spin that the balance the
+// run booked is the table's, that the stake it worked out beforehand (the
+// one the loop tested and the graph was given) is what went down, and that
+// the table's balance stays on or above the loss floor. Returns the first
+// difference, or "".
+std::string books_against_table(test::TableHost& host, SpinState& s, std::size_t passes) {
+  const orbisk_sim::Cents floor = test::cents(round2(s.initial_balance - s.max_loss).to_value());
+  for (std::size_t i = 0; i < passes && loop_continues(s); ++i) {
+    const Number predicted = s.bet_amount;
+    play_pass(host, s);
+    const auto& spins = host.table().spins();
+    if (spins.size() != i + 1) return "pass " + std::to_string(i + 1) + " played no spin";
+    const orbisk_sim::SpinRecord& spin = spins.back();
+    std::string at = "spin " + std::to_string(spin.spin) + " (result " + std::to_string(spin.result) + "): ";
+    if (test::cents(predicted.to_value()) != spin.staked)
+      return at + "the stake worked out beforehand was " + orbisk::to_json_text(predicted.to_value()) +
+             ", the table took " + orbisk_sim::money_text(spin.staked);
+    if (test::cents(s.balance.to_value()) != spin.balance)
+      return at + "booked " + orbisk::to_json_text(s.balance.to_value()) + ", the table holds " +
+             orbisk_sim::money_text(spin.balance);
+    if (spin.balance < floor) return at + "the table's balance " + orbisk_sim::money_text(spin.balance) +
+                                     " is below the loss floor";
+  }
+  return "";
+}
+
+// A scripted wheel that reaches one way in which the layout on the table
+// and the level's stakes part.
+struct BooksCase {
+  const char* what;
+  std::vector<std::int64_t> wheel;
+  std::int64_t final_cents;  // the balance after the last spin, on both
+};
+
+TEST(BooksFollowTheTable, ScriptedWheels) {
+  const TableRun run{1, 100, 5000, 5000};
+  const BooksCase cases[] = {
+      // 12+28+64+144+320+704 staked, 36*32 back: -20, below the high mark;
+      // the repeat control then puts the level-6 layout of 704 down again.
+      {"five losses and a 0", {20, 20, 20, 20, 20, 0}, -2000},
+      {"the repeat spin after it", {20, 20, 20, 20, 20, 0, 13}, -72400},
+      // Lost during the recovery: the level-6 layout doubled, no numbers added.
+      {"a loss after a recovery", {20, 20, 20, 20, 20, 0, 20, 20}, -72400 - 140800},
+      // 1 on the level-6 layout pays 36*32 + 3*160: a new high mark while the
+      // conservative layout is still due; it then stakes 12, not the
+      // recovery level's stake.
+      {"a high-mark reset while conservative", {20, 20, 20, 20, 20, 0, 1, 20}, 90800 - 1200},
+      // 36 is the 7th number: on the table (level 6), not among the 6 that
+      // the recovery's level 3 covers. Lost for the progression, paid by the table.
+      {"a result covered by the table, not by the books", {20, 20, 20, 20, 20, 0, 36, 20}, 90800 - 140800},
+      // The recovery layout doubled once, then a result in its first dozen:
+      // 3 times the doubled dozen stake.
+      {"a dozen whose chips were doubled", {20, 20, 20, 20, 20, 0, 20, 5}, -72400 - 140800 + 96000},
+  };
+  for (const BooksCase& c : cases) {
+    test::TableHost host(table_options(run, std::nullopt, c.wheel));
+    SpinState s = set_up_run(host, table_args(run));
+    EXPECT_EQ(books_against_table(host, s, c.wheel.size()), "") << c.what;
+    ASSERT_EQ(host.table().spins().size(), c.wheel.size()) << c.what;
+    EXPECT_EQ(host.table().balance(), c.final_cents) << c.what;
+  }
+}
+
+
+// The simulated table gives whole chips for whole amounts: a run on a whole
+// base unit books whole money throughout.
+TEST(BooksFollowTheTable, WholeChipsKeepTheMoneyWhole) {
+  const TableRun run{1, 100, 200, 2000};
+  const std::vector<std::int64_t> wheel = {20, 5, 20, 20, 0, 13, 35};
+  test::TableHost host(table_options(run, std::nullopt, wheel));
+  RunArguments args = table_args(run);
+  args.base_unit = 1, args.initial_balance = 100, args.goal = 200, args.max_loss = 2000;
+  SpinState s = set_up_run(host, args);
+  ASSERT_EQ(books_against_table(host, s, wheel.size()), "");
+  end_run(host, s);
+  for (const Value& balance : host.curve) EXPECT_TRUE(balance.is_number_integer()) << host.curve;
+  EXPECT_TRUE(host.record[6].is_number_integer()) << host.record;
+}
+
+// Where the live run and the simulator play the same strategy (a fresh
+// start, a loss, a loss paid by its dozen, a new high mark), the same
+// outcomes give the same stakes and the same balances.
+TEST(BooksFollowTheTable, TheLiveRunPlaysTheSimulatorsStakesWhereTheyAgree) {
+  const TableRun run{1, 100, 150, 100};
+  const std::vector<std::int64_t> wheel = {1, 14, 5, 34};
+  test::TableHost host(table_options(run, std::nullopt, wheel));
+  SpinState live = set_up_run(host, table_args(run));
+  SimulationParams p;
+  make_sim_params(run.base_unit, run.balance, run.goal, run.max_loss, p);
+  SimulationState sim = start_state(p);
+  for (std::int64_t outcome : wheel) {
+    ASSERT_TRUE(loop_continues(live)) << outcome;
+    EXPECT_EQ(live.bet_amount.real(), p.levels[static_cast<std::size_t>(sim.losses)].amount) << outcome;
+    EXPECT_EQ(live.bet_dozen.real(), p.levels[static_cast<std::size_t>(sim.losses)].dozen) << outcome;
+    EXPECT_EQ(live.bet_straight_up.real(), p.levels[static_cast<std::size_t>(sim.losses)].straight_up) << outcome;
+    play_pass(host, live);
+    sim = step(sim, outcome, p);
+    EXPECT_EQ(live.balance.real(), sim.balance) << outcome;
+    EXPECT_EQ(live.losses, sim.losses) << outcome;
+    EXPECT_EQ(live.initial_balance_1.real(), sim.reference) << outcome;
+  }
+  EXPECT_EQ(live.balance, Number(269));  // the worked run: 139, 127, 129, 269
+  EXPECT_FALSE(loop_continues(live));
+  EXPECT_TRUE(succeeded(sim, p));
+}
+
+// Over many seeded runs of several workloads: after every spin the booked
+// balance is the table's, and no table balance goes below the loss floor.
+TEST(BooksFollowTheTable, SeededRuns) {
+  const Value custom = Value::array({"Drovik Custom", 1, 2, Value::array({5, 17, 3, 20, 9, 14, 11, 22})});
+  const Value random = Value::array({"Drovik Random", 2, 3, Value::array({13, 25, 14, 26, 15, 27, 16, 28})});
+  const TableRun workloads[] = {
+      {1, 100, 50, 100},
+      {0.5, 300, 60, 250},
+      {0.1, 200, 20, 150},
+      {1, 1000, 200, 3000, kex_settings(), {1000, 2000, 3000, 4000, 5000, 100}},  // the dozen limit ends runs
+      {0.015, 50, 5, 40},  // stakes and half stakes off the cents
+      {0.2, 100, 20, 100, custom},
+      {0.2, 100, 20, 100, random},
+  };
+  const std::uint64_t runs = kSanitized ? 60 : 1000;
+  for (const TableRun& w : workloads) {
+    int won = 0;
+    for (std::uint64_t seed = 1; seed <= runs; ++seed) {
+      test::TableHost host(table_options(w, seed, std::nullopt));
+      SpinState s = set_up_run(host, table_args(w));
+      const std::string difference = books_against_table(host, s, 1000000);
+      ASSERT_EQ(difference, "") << "base unit " << w.base_unit << ", seed " << seed;
+      ASSERT_FALSE(loop_continues(s)) << "base unit " << w.base_unit << ", seed " << seed;
+      end_run(host, s);
+      ASSERT_EQ(test::cents(host.record[6]), host.table().balance());
+      if (host.record[7] == "Won") {
+        ++won;
+        ASSERT_GE(host.table().balance(), test::cents(Value(w.balance + w.goal)));
+      }
+    }
+    EXPECT_GT(won, 0) << "base unit " << w.base_unit;
   }
 }
 

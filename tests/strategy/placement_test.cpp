@@ -56,7 +56,7 @@ TEST_F(PlacementTest, AfterALostFirstSpinRepeatsAddsTheNewPairAndDoubles) {
   settle_spin(host_, s, 20);
   host_.calls.clear();
   place_layout(host_, s);
-  EXPECT_EQ(host_.trace_lines(), test::kex_repeat_layout("1.0", 88, 2, 34));
+  EXPECT_EQ(host_.trace_lines(), test::kex_repeat_layout("1.0", "88", 2, 34));
 }
 
 TEST_F(PlacementTest, StakeUsRepeatPausesAreLonger) {

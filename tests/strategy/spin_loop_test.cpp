@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "live_run/placement.h"
 #include "live_run/run_setup.h"
 #include "orbisk/error.h"
 #include "settings/resolution.h"
@@ -28,6 +29,12 @@ class SpinLoopTest : public ::testing::Test {
     SpinState s = set_up_run(host_, args);
     host_.calls.clear();
     return s;
+  }
+  // Puts the state's layout on the table without booking it: the chips
+  // that a settled spin is paid by.
+  void lay_out(SpinState& s) {
+    place_layout(host_, s);
+    host_.calls.clear();
   }
   // The loop's own host questions, in order.
   std::vector<std::string> loop_ops() const {
@@ -84,6 +91,7 @@ TEST_F(SpinLoopTest, WinExactlyAtTheHighMarkResetsOneCentBelowRecovers) {
   for (const Case& c : {Case{49, true}, Case{48.99, false}, Case{49.004, true}}) {
     SpinState s = set_up();
     s.balance = c.balance_before;  // + 36 * 1 + 3 * 5 = 51
+    lay_out(s);
     s.repeat = true;
     settle_spin(host_, s, 1);
     EXPECT_EQ(!s.repeat, c.reset) << c.balance_before;
@@ -96,10 +104,11 @@ TEST_F(SpinLoopTest, WinExactlyAtTheHighMarkResetsOneCentBelowRecovers) {
 TEST_F(SpinLoopTest, RecoveryPicksTheLevelForTheDistanceAndLeavesTheStakes) {
   SpinState s = set_up();
   s.balance = 0;  // 0 + 51 = 51, 49 below the high mark of 100: level 2
+  lay_out(s);
   s.repeat = true;
   settle_spin(host_, s, 1);
   EXPECT_EQ(s.losses, 1);
-  EXPECT_EQ(s.bet_amount, Number(28));
+  EXPECT_EQ(s.bet_amount, Number(12)) << "the repeat control puts the last layout down again";
   EXPECT_EQ(orbisk::to_json_text(s.straight_up_numbers), "[0,1,2,34]");
   EXPECT_EQ(s.bet_dozen, Number(5));
   EXPECT_EQ(s.bet_straight_up, Number(1));
@@ -108,19 +117,19 @@ TEST_F(SpinLoopTest, RecoveryPicksTheLevelForTheDistanceAndLeavesTheStakes) {
 
 TEST_F(SpinLoopTest, ConservativeLayoutFollowsAResetThatCameWhileItWasDue) {
   SpinState s = set_up();
-  s.conservative = true;
-  s.repeat = true;
-  s.losses = 2;
-  s.bet_amount = 64;  // a recovery stake
   s.bet_straight_up = 4;
   s.bet_dozen = 20;
   s.straight_up_numbers = Value::array({0, 1, 2, 34, 3, 35});
+  lay_out(s);  // the level-3 layout
+  s.conservative = true;
+  s.repeat = true;
+  s.losses = 2;
   s.balance = 60;
   settle_spin(host_, s, 0);  // 60 + 144 = 204: a new high mark
   EXPECT_EQ(s.losses, 0);
   EXPECT_FALSE(s.repeat);
   EXPECT_TRUE(s.conservative);
-  EXPECT_EQ(s.bet_amount, Number(64));  // the common update waits for the conservative layout
+  EXPECT_EQ(s.bet_amount, Number(12)) << "the conservative layout of the first pair";
   EXPECT_EQ(orbisk::to_json_text(s.straight_up_numbers), "[0,1]");
   host_.closed_answers = {false};  // a betting pass only
   play_pass(host_, s);
@@ -132,7 +141,7 @@ TEST_F(SpinLoopTest, ConservativeLayoutFollowsAResetThatCameWhileItWasDue) {
   EXPECT_EQ(host_.count("click_at_double"), 0);
   EXPECT_EQ(host_.count("click_at_repeat"), 0);
   EXPECT_EQ(orbisk::to_json_text(s.balances), "[204]");
-  EXPECT_EQ(s.balance, Number(140));  // booked with the recovery stake
+  EXPECT_EQ(s.balance, Number(192)) << "booked with the level-1 layout that went down";
 }
 
 TEST_F(SpinLoopTest, CustomStyleRedrawsAfterANewHighMark) {
@@ -187,8 +196,9 @@ TEST_F(SpinLoopTest, FourCustomNumbersLeaveTheThirdPairEmpty) {
   }
   EXPECT_EQ(fbc, 1);
   EXPECT_EQ(numbers, 0);
-  // 20 is the fourth number: won. 100 - 12 - 28 - 64 + 36 * 4 + 3 * 20 = 200
-  EXPECT_EQ(s.balance, Number(200));
+  // 20 is the fourth number: won. Four numbers are on the table, not the
+  // six of the level: 100 - 12 - 28 - 56 + 36 * 4 + 3 * 20 = 208
+  EXPECT_EQ(s.balance, Number(208));
   EXPECT_EQ(s.losses, 0);
 }
 
@@ -201,6 +211,7 @@ TEST_F(SpinLoopTest, UnsetDozenFailsTheFirstLostSpinThatTestsIt) {
   };
   for (const Case& c : {Case{-1, 2, 20, true}, Case{1, -1, 7, false}, Case{1, -1, 20, true}}) {
     SpinState s = set_up(Value::array({"Drovik Custom", c.first, c.second, Value::array({5, 17})}));
+    lay_out(s);
     if (c.fails) {
       EXPECT_THAT([&] { settle_spin(host_, s, c.result); }, RaisesError(orbisk::ErrorKind::kType, message)) << c.result;
     } else {

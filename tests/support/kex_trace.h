@@ -87,10 +87,11 @@ inline TraceLines kex_first_pass(const orbisk::Value& version) {
 
 // A layout after a lost spin, as the strategy's suites record it: repeat
 // the last bets, add the numbers `first` and `second` with one chip of
-// `chip` each (written as the host records it, "1.0"), then double.
-inline TraceLines kex_repeat_layout(const std::string& chip, int balance, int first, int second) {
+// `chip` each (written as the host records it, "1.0"), then double. The
+// balance is written as the run passes it ("88", "90.0").
+inline TraceLines kex_repeat_layout(const std::string& chip, const std::string& balance, int first, int second) {
   const std::string select = R"({"op":"click_at_base_unit","args":["Demo","Table 1","USD",)" + chip + "," +
-                             std::to_string(balance) + R"(,100,"v2"]})";
+                             balance + R"(,100,"v2"]})";
   auto number = [](int n) { return R"({"op":"click_on_number","args":["Demo","Table 1",)" + std::to_string(n) + "]}"; };
   return {
       R"({"op":"click_at","args":[960.0,540.0]})",

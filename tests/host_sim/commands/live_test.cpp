@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "orbisk/value.h"
+#include "reference_host.h"
+#include "reports/books_check.h"
 #include "support/kex_trace.h"
+#include "table/table.h"
 #include "support/portable.h"
 #include "support/run_command.h"
 
@@ -95,6 +98,10 @@ TEST_F(OrbiskSimLive, WithDefaultsTheRunEndsAndSaysWhereThingsWent) {
   EXPECT_NE(read_all(graph).find("(run finished)"), std::string::npos);
   EXPECT_EQ(after(r.out, "table balance: "),
             entry["final_balance"].dump() + ", the same as the strategy's bookkeeping");
+  EXPECT_EQ(entry["money_from"], Value("the strategy's books, the same as the table's balance"));
+  EXPECT_FALSE(entry.contains("table_balance"));
+  EXPECT_NE(read_all(mail).find("\r\nMoney:            The strategy's books, the same as the table's balance.\r\n"),
+            std::string::npos);
 
   // Spin by spin: each line's stake is a level's 2^L (5 + L) base units.
   int spins = 0;
@@ -127,18 +134,29 @@ TEST_F(OrbiskSimLive, TheWorkedExamplePlaysSpinBySpin) {
   EXPECT_EQ(after(r.out, "table balance: "), "230, the same as the strategy's bookkeeping");
 }
 
-// Five lost spins, then a 0 below the high mark: the strategy books the
-// recovery level's stake while the repeat control re-places the level-6
-// layout, so the two balances part, and the run says so with both figures.
-TEST_F(OrbiskSimLive, WhenTheTableAndTheBookkeepingDifferTheRunSaysSo) {
+// Five lost spins, then a 0 below the high mark: the recovery step takes
+// level 3 while the repeat control puts the level-6 layout down again, and
+// the strategy books that layout, as the table does.
+TEST_F(OrbiskSimLive, AfterARecoveryStepTheStrategyBooksTheLayoutOnTheTable) {
   CommandResult r = sim({"--wheel", "20,20,20,20,20,0,0", "live", "--goal", "100", "--max-loss", "2000"});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(after(r.out, "spin 6: "), "result 0, stake 704, level 6, table balance -20");
   EXPECT_EQ(after(r.out, "spin 7: "), "result 0, stake 704, level 6, table balance 428");
-  EXPECT_EQ(after(r.out, "table balance: "),
-            "428, but the strategy booked 1068: the table holds 640 less. The table pays out the chips it holds; "
-            "the strategy books the stake of its level (after a recovery step it books that level's stake while "
-            "the repeat control re-places the old layout).");
+  EXPECT_EQ(after(r.out, "outcome: ", " (booked"), "Won after 7 spins, final balance 428");
+  EXPECT_EQ(after(r.out, "table balance: "), "428, the same as the strategy's bookkeeping");
+}
+
+// The loss limit is tested against the stake the repeat control will put
+// down: a lost spin during the recovery doubles the level-6 layout.
+TEST_F(OrbiskSimLive, TheLossLimitTestsTheLayoutThatWouldGoDown) {
+  CommandResult r = sim({"--wheel", "20,20,20,20,20,0,13", "live", "--goal", "1000", "--max-loss", "1300"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(after(r.out, "spin 7: "), "result 13, stake 704, level 6, table balance -724");
+  EXPECT_EQ(after(r.out, "outcome: ", " (booked"), "Lost after 7 spins, final balance -724");
+  EXPECT_EQ(after(r.out, "why it stopped: "),
+            "the next stake (1408) no longer fits above the loss limit: -724 - 1408 = -2132 is below -1200 (100 "
+            "minus the loss limit of 1300)");
 }
 
 // A call of Drovik_Strategy: every operation of the first pass in order, then the
@@ -181,7 +199,9 @@ TEST_F(OrbiskSimLive, ACallOfDrovikStrategyTracesEveryOperationInOrder) {
   EXPECT_EQ(record[6], Value(230));
   EXPECT_EQ(ops[ops.size() - 2]["kwargs"].size(), 1u);
   EXPECT_TRUE(ops[ops.size() - 2]["kwargs"].contains("from_addr"));
-  EXPECT_EQ(orbisk::from_json_text(lines_of(read_all(dir_ / "history.jsonl")).at(0))["outcome"], Value("Won"));
+  Value entry = orbisk::from_json_text(lines_of(read_all(dir_ / "history.jsonl")).at(0));
+  EXPECT_EQ(entry["outcome"], Value("Won"));
+  EXPECT_EQ(entry["money_from"], Value("the strategy's books as it saved them, not compared with the table's balance"));
 }
 
 TEST_F(OrbiskSimLive, WithoutTheGraphNoGraphOperationRuns) {
@@ -491,6 +511,34 @@ TEST_F(OrbiskSimLive, ACustomRunWithAnUnsetDozenPlaysUntilALostSpinTestsIt) {
   ASSERT_FALSE(trace_lines.empty());
   EXPECT_EQ(trace_lines.back(), R"({"op":"result_check","args":["Demo","Table 1",1],"result":20})");
   EXPECT_EQ(beside, 1);
+}
+
+
+// The check of the strategy's books against the table, which live makes
+// after every run: a difference is a fault, named with both balances.
+TEST(BooksCheck, ADifferenceIsAFaultWithBothBalances) {
+  orbisk_sim::HostOptions options;
+  options.wheel = std::vector<std::int64_t>{20};
+  orbisk_sim::ReferenceHost host(options);
+  orbisk_sim::Table table(host);
+  auto record = [](const Value& balance) {
+    return Value::array({"07/03/2025", "Demo", "KEX Drovik", 1, 100, 50, balance, "Lost", "0:00:20"});
+  };
+  EXPECT_EQ(orbisk_sim::books_fault(table, record(100)), std::nullopt) << "no chip went down";
+  ASSERT_TRUE(table.can_I_bet());
+  table.click_at_base_unit(5, 100, 100);
+  table.click_on_twelve(1);
+  ASSERT_TRUE(table.bet_time_closed() && table.can_I_bet());
+  table.result_check();  // 20: the dozen is lost
+  EXPECT_EQ(orbisk_sim::books_fault(table, record(95)), std::nullopt);
+  EXPECT_EQ(orbisk_sim::books_fault(table, record(88)), "the strategy booked 88 but the table holds 95 (7 more)");
+  EXPECT_EQ(orbisk_sim::books_fault(table, Value("no record")), std::nullopt);
+
+  ASSERT_TRUE(table.can_I_bet());
+  table.click_at_base_unit(1, 90, 100);  // a balance that is not the table's 95
+  EXPECT_EQ(orbisk_sim::books_fault(table, record(95)),
+            "the strategy booked 95 but the table holds 95; the balances parted when spin 2 was bet on: the table "
+            "held 95, the strategy's balance was 90");
 }
 
 }  // namespace

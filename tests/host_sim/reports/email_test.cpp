@@ -123,6 +123,7 @@ TEST(Email, TellsThePlayerTheResultWhyItStoppedTheLimitsTheSpinsAndTheTime) {
             "Goal:             100 (reached at a balance of 200)\r\n"
             "Loss limit:       1000 (no stake may take the balance below -900)\r\n"
             "Spins:            3\r\n"
+            "Money:            The strategy's books as it saved them, not compared with the table's balance.\r\n"
             "Time played:      0:01:00\r\n"
             "\r\n"
             "Casino:           Demo\r\n"

@@ -120,7 +120,9 @@ TEST_F(SimReportsTest, HistoryAndBalancesAreWholeJsonLines) {
   for (const auto& [key, value] : entry.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"run", "saved_at", "date", "casino", "strategy", "base_unit",
                                             "initial_balance", "goal", "final_balance", "outcome", "duration",
-                                            "record"}));
+                                            "money_from", "record"}));
+  EXPECT_EQ(entry["money_from"], Value("the strategy's books as it saved them, not compared with the table's balance"))
+      << "a run that the host does not summarise, as one played with call";
   EXPECT_EQ(entry["run"], Value(run()));
   EXPECT_EQ(entry["outcome"], Value("Won"));
   EXPECT_EQ(entry["final_balance"], Value(230));

@@ -12,30 +12,30 @@
 namespace orbisk_sim {
 namespace {
 
-// The strategy's arithmetic for base unit 1: 2^L (5 + L), and the level
-// whose win brings back a distance (a stand-in with known answers).
+// The recovery level of the strategy for base unit 1 (a stand-in with a
+// known answer), and the diffs it is asked for.
 Progression unit_progression(std::vector<double>* asked_diffs = nullptr) {
-  return {[](int level) { return std::ldexp(5.0 + level, level); },
-          [asked_diffs](double diff) {
-            if (asked_diffs) asked_diffs->push_back(diff);
-            return 3;
-          }};
+  return {[asked_diffs](double diff) {
+    if (asked_diffs) asked_diffs->push_back(diff);
+    return 3;
+  }};
 }
 
+const std::vector<int> kKex = {0, 1, 2, 34, 3, 35, 36, 26, 32, 12, 28, 4, 7, 25, 29, 6, 9, 27, 31, 11, 33, 30, 5, 8};
+
 // A spin at `level` of base unit 1 (dozens 1 and 3, the first 2L numbers
-// of 0, 1, 2, 34, 3, 35) with `result`.
+// of the KEX list) with `result`.
 SpinRecord spin_at(int level, int result) {
   SpinRecord s;
   s.result = result;
   Cents unit = 100LL << (level - 1);
   s.layout.add_dozen(1, 5 * unit);
   s.layout.add_dozen(3, 5 * unit);
-  const int numbers[] = {0, 1, 2, 34, 3, 35};
-  for (int i = 0; i < 2 * level && i < 6; ++i) s.layout.add_number(numbers[i], unit);
+  for (int i = 0; i < 2 * level && i < 24; ++i) s.layout.add_number(kKex[static_cast<std::size_t>(i)], unit);
   return s;
 }
 
-TEST(NextStakes, FollowTheProgressionFromTheLastSpin) {
+TEST(NextStakes, FollowTheProgressionThroughTheSpins) {
   std::vector<double> diffs;
   Progression p = unit_progression(&diffs);
   struct Case {
@@ -44,30 +44,45 @@ TEST(NextStakes, FollowTheProgressionFromTheLastSpin) {
     std::vector<double> curve;
     double total, dozen, number;
   };
+  const std::vector<SpinRecord> recovered = {spin_at(1, 20), spin_at(2, 20), spin_at(3, 20), spin_at(4, 0)};
+  auto then = [&recovered](SpinRecord next) {
+    std::vector<SpinRecord> spins = recovered;
+    spins.push_back(next);
+    return spins;
+  };
   const Case cases[] = {
       {"no spin: level 1", {}, {100}, 12, 5, 1},
-      {"lost at level 1: level 2, stakes doubled", {spin_at(1, 20)}, {100, 88}, 28, 10, 2},
-      {"lost at level 3 with a dozen return", {spin_at(1, 35), spin_at(2, 5), spin_at(3, 5)}, {100, 139, 141, 137},
+      {"lost at level 1: the layout repeated, two numbers added, doubled", {spin_at(1, 20)}, {100, 88}, 28, 10, 2},
+      {"lost at level 3 with a dozen return", {spin_at(1, 35), spin_at(2, 5), spin_at(3, 5)}, {100, 103, 105, 101},
        144, 40, 8},
       {"won to the high mark: level 1", {spin_at(1, 20), spin_at(2, 5), spin_at(3, 35)}, {100, 88, 90, 230}, 12, 5, 1},
-      {"won below the high mark: the recovery level, the same stakes",
-       {spin_at(1, 20), spin_at(2, 20), spin_at(3, 20), spin_at(3, 0)},
-       {100, 88, 60, -4, 70},
-       64, 20, 4},
+      {"won below the high mark: the last layout again, as it stands", recovered, {100, 88, 60, -4, 70}, 144, 40, 8},
+      {"lost after the recovery: the last layout doubled, no numbers added", then(spin_at(4, 20)),
+       {100, 88, 60, -4, 70, -74}, 288, 80, 16},
+      // 36 is on the level-4 layout (the table pays it) but not among the six
+      // numbers of the recovery level 3: lost, though above the high mark.
+      {"a result of the layout beyond the recovery level's numbers is lost", then(spin_at(4, 36)),
+       {100, 88, 60, -4, 70, 334}, 288, 80, 16},
+      {"a new high mark while the recovery's layout was due: the level-1 layout", then(spin_at(4, 1)),
+       {100, 88, 60, -4, 70, 300}, 12, 5, 1},
   };
   for (const Case& c : cases) {
-    std::optional<NextStakes> next = next_stakes(c.spins, c.curve, 1, p);
+    diffs.clear();
+    std::optional<NextStakes> next = next_stakes(c.spins, c.curve, 1, kKex, false, p);
     ASSERT_TRUE(next) << c.what;
     EXPECT_DOUBLE_EQ(next->total, c.total) << c.what;
     EXPECT_DOUBLE_EQ(next->dozen, c.dozen) << c.what;
     EXPECT_DOUBLE_EQ(next->number, c.number) << c.what;
   }
+  diffs.clear();
+  next_stakes(recovered, {100, 88, 60, -4, 70}, 1, kKex, false, p);
   EXPECT_EQ(diffs, std::vector<double>{30}) << "the distance from 70 to the high mark 100";
 
-  SpinRecord odd = spin_at(1, 20);
-  odd.layout.add_dozen(1, 300);  // 8 on a dozen: no level of base unit 1
-  EXPECT_FALSE(next_stakes({odd}, {100, 88}, 1, p));
-  EXPECT_FALSE(next_stakes({spin_at(1, 20)}, {100}, 1, p)) << "a curve that does not match the spins";
+  EXPECT_FALSE(next_stakes({spin_at(1, 20)}, {100}, 1, kKex, false, p)) << "a curve that does not match the spins";
+  EXPECT_FALSE(next_stakes({spin_at(1, 20)}, {100, 88}, 1, std::nullopt, false, p)) << "numbers not known";
+  EXPECT_TRUE(next_stakes({spin_at(1, 1)}, {100, 139}, 1, kKex, true, p)) << "new numbers, not needed yet";
+  EXPECT_FALSE(next_stakes({spin_at(1, 1), spin_at(1, 20)}, {100, 139, 127}, 1, kKex, true, p))
+      << "the numbers drawn at the high mark are not known";
 }
 
 TEST(StopReason, NamesTheTestAndItsFiguresOnlyWhereTheyExplainTheOutcome) {
