@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailurePath{"call_overflow", {"call", "bet_amount_per_level", "1e308", "2"}, "the stake is inf", 1},
         FailurePath{"call_unknown_plugin", {"call", "--plugin", "Nope", "--list"}, "plug-in 'Nope' not found", 1},
         FailurePath{"live_bad_email", {"live", "--email", "not an email"}, "is not one e-mail address", 2},
-        FailurePath{"live_base_unit_zero", {"live", "--base-unit", "0"}, "base_unit must be positive", 1},
+        FailurePath{"live_base_unit_zero", {"live", "--base-unit", "0"}, "its stakes round to 0.00", 1},
         FailurePath{"live_no_settings_waiting", {"live", "--settings-file"}, "form_data.txt", 1},
         FailurePath{"percentage_too_few_values", {"percentage", "1", "2"}, "4 values are needed, 2 were given", 2},
         FailurePath{"percentage_base_unit_zero", {"percentage", "0", "100", "50", "100"},
