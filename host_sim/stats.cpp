@@ -33,9 +33,10 @@ std::vector<std::size_t> frontier(const std::vector<std::pair<double, double>>& 
   std::iota(order.begin(), order.end(), 0);
   // By average loss, the higher success first among equal losses: a choice
   // is then beaten exactly when an earlier one has at least its success.
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (points[a].second != points[b].second) return points[a].second < points[b].second;
-    return points[a].first > points[b].first;
+    if (points[a].first != points[b].first) return points[a].first > points[b].first;
+    return a < b;
   });
   std::vector<std::size_t> kept;
   for (std::size_t i : order) {

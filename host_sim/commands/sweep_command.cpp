@@ -94,6 +94,23 @@ void work_out_exactly(Session& s, orbisk::Plugin& p, const std::vector<Value>& c
   }
 }
 
+// When the library's pick and the best of the other played rows lie within
+// the sampling noise of each other, a note that says so.
+std::optional<std::string> pick_within_noise(const Sweep& sweep) {
+  if (!sweep.marks.library_pick) return std::nullopt;
+  const SweepRow& pick = sweep.rows[*sweep.marks.library_pick];
+  const SweepRow* second = nullptr;
+  for (const SweepRow& r : sweep.rows)
+    if (&r != &pick && r.skipped.empty() && (!second || r.percentage > second->percentage)) second = &r;
+  if (!second || !pick.skipped.empty() ||
+      !within_sampling_noise(pick.percentage, kRunsPerPercentage, second->percentage, kRunsPerPercentage))
+    return std::nullopt;
+  return fmt::format("the library's pick {} ({}) and {} ({}) lie within the sampling noise; another 10,000 runs may "
+                     "well pick {}",
+                     pick.candidate, percent_text(pick.percentage), second->candidate, percent_text(second->percentage),
+                     second->candidate);
+}
+
 Sweep run_sweep(const HostOptions& options, const Money& m, bool with_exact, std::optional<unsigned> jobs) {
   std::vector<Value> candidates(options.base_units.begin(), options.base_units.end());
   Sweep sweep;
@@ -133,6 +150,7 @@ Sweep run_sweep(const HostOptions& options, const Money& m, bool with_exact, std
     if (sweep.rows[i].exact && (!best || sweep.rows[i].exact->percentage > sweep.rows[*best].exact->percentage))
       sweep.marks.truly_best = i;
   }
+  if (std::optional<std::string> close = pick_within_noise(sweep)) sweep.notes.push_back(*close);
   return sweep;
 }
 
@@ -200,7 +218,8 @@ const char* kSweepFooter =
     "Marks: \"library's pick\" is the answer of Drovik_Optimal_Base_Unit, from the sampled column;\n"
     "\"truly best\" has the highest exact share. A base unit above the goal, the balance or the loss limit\n"
     "is not played: the library counts it as 0 %. A row that cannot be worked out exactly says why, with\n"
-    "the whole message under the table. --exact works the rows out on several threads at once (--jobs).\n"
+    "the whole message under the table. A note says when the pick and the next best lie within the sampling\n"
+    "noise. --exact works the rows out on several threads at once (--jobs).\n"
     "Chart: DATA_DIR/charts/sweep-BALANCE-GOAL-MAX_LOSS.svg (see --data-dir), replaced on every sweep.";
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST(OrbiskSimAnalysis, SweepExactAnswersEveryRowOfTheDefaultLadder) {
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* c : {"0.1", "0.2", "0.5", "1", "2", "5", "10", "25"})
     EXPECT_EQ(percents_in(row_of(r.out, c)).size(), 5u) << row_of(r.out, c);
-  EXPECT_FALSE(contains(r.out, "note:")) << r.out;
+  EXPECT_FALSE(contains(r.out, "not worked out exactly")) << r.out;
   EXPECT_TRUE(contains(row_of(r.out, "0.2"), "truly best")) << r.out;
   fs::remove_all(data);
 }
@@ -388,6 +388,11 @@ TEST(OrbiskSimOptimal, ShowsTheRunnerUpAndTheTrulyBest) {
   CommandResult sweep = run_sim({"--data-dir", data.string(), "--seed", "5", "sweep", "1000", "200", "1000"});
   ASSERT_EQ(sweep.status, 0) << sweep.err;
   EXPECT_TRUE(contains(row_of(sweep.out, second[1]), second[2].str() + " %")) << sweep.out;
+  EXPECT_TRUE(contains(sweep.out, "\nnote: the library's pick " + pick[1].str() + " (" + pick[2].str() + " %) and " +
+                                      second[1].str() + " (" + second[2].str() +
+                                      " %) lie within the sampling noise; another 10,000 runs may well pick " +
+                                      second[1].str() + "\n"))
+      << sweep.out;
   fs::remove_all(data);
   std::string best = pick[1] == "0.2" ? "truly best: 0.2, the pick (62.76 % for a fair wheel)\n"
                                       : "truly best: 0.2 (62.76 % for a fair wheel, against 62.55 % for the pick)\n";
