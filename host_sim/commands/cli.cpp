@@ -301,7 +301,8 @@ int real_main(int argc, char** argv) {
   set_host_defaults(options);
   Runner runner;
   add_host_options(app, options);
-  for (AddCommand add : {&add_call_command, &add_live_command, &add_analysis_commands, &add_install_command})
+  for (AddCommand add :
+       {&add_call_command, &add_live_command, &add_analysis_commands, &add_history_command, &add_install_command})
     add(app, options, runner);
 #if defined(ORBISK_SIM_FORM_SERVER)  // the form server needs Debian's cpp-httplib library
   add_form_command(app, options, runner);

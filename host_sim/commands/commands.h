@@ -29,6 +29,7 @@ void add_call_command(CLI::App& app, HostOptions& options, Runner& runner);
 void add_live_command(CLI::App& app, HostOptions& options, Runner& runner);
 void add_analysis_commands(CLI::App& app, HostOptions& options, Runner& runner);
 void add_install_command(CLI::App& app, HostOptions& options, Runner& runner);
+void add_history_command(CLI::App& app, HostOptions& options, Runner& runner);
 void add_form_command(CLI::App& app, HostOptions& options, Runner& runner);
 
 }  // namespace orbisk_sim

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/history_fixture.h"
 #include "support/portable.h"
 #include "support/run_command.h"
 #include "support/sweep_output.h"
@@ -370,6 +371,56 @@ TEST_F(ChartTest, ExactChartShowsTheSpreadOfTheFinalBalance) {
   std::snprintf(expected, sizeof expected, "a loss of %.2f a run", -std::stod(profit[1]));
   EXPECT_NE(average[0].text.find(expected), std::string::npos) << average[0].text;
   EXPECT_EQ(doc.texts_with("final balance of a run").size(), 1u);
+}
+
+TEST_F(ChartTest, LiveChartShowsTheSpreadOfTheTablesFinalBalance) {
+  CommandResult r = sim({"percentage", "--live", "--chart", "--runs", "400", "--seed", "2", "1", "100", "50", "100"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::path chart = chart_path_in(r.out);
+  EXPECT_EQ(chart, data_ / "charts" / "live-1-100-50-100.svg");
+  SvgDocument doc = read_svg(chart);
+  expect_all_on_canvas(doc);
+  // The green bins hold the runs that reached the goal, as printed.
+  std::smatch goal;
+  ASSERT_TRUE(std::regex_search(r.out, goal, std::regex(R"(reach the goal +([0-9.]+) %)"))) << r.out;
+  double won = 0, total = 0;
+  for (const Element& bin : doc.with_class("bin")) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(bin.tooltip, m, std::regex(R"(: ([0-9.]+) % of runs$)"))) << bin.tooltip;
+    total += std::stod(m[1]);
+    if (bin.has_class("bin-won")) won += std::stod(m[1]);
+  }
+  double rounding = 0.005 * static_cast<double>(doc.with_class("bin").size());
+  EXPECT_NEAR(total, 100, rounding);
+  EXPECT_NEAR(won, std::stod(goal[1]), rounding);
+  ASSERT_EQ(doc.with_class("subtitle").size(), 1u);
+  EXPECT_NE(doc.with_class("subtitle")[0].text.find("400 live runs of the strategy as it plays"), std::string::npos);
+}
+
+TEST_F(ChartTest, HistoryChartDrawsTheCumulativeProfitOfTheRunsItRead) {
+  {
+    std::ofstream out(data_ / "history.jsonl", std::ios::binary);
+    out << kHistoryFixture;
+  }
+  CommandResult r = sim({"history", "--chart"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::path chart = chart_path_in(r.out);
+  EXPECT_EQ(chart, data_ / "charts" / "history.svg");
+  SvgDocument doc = read_svg(chart);
+  expect_all_on_canvas(doc);
+  // One point before the first run and one after each of the five runs read.
+  for (const char* line : {"runs-line", "model-line"}) {
+    std::vector<Element> found = doc.with_class(line);
+    ASSERT_EQ(found.size(), 1u) << line;
+    std::string points = found[0].attrs["points"];
+    EXPECT_EQ(std::count(points.begin(), points.end(), ','), 6) << line << ": " << points;
+  }
+  ASSERT_EQ(doc.with_class("runs-end-label").size(), 1u);
+  EXPECT_EQ(doc.with_class("runs-end-label")[0].text, "played: -62.00");
+  EXPECT_EQ(doc.with_class("zero-line").size(), 1u);
+  // The end labels are a line apart, whatever the two ends are.
+  double runs_y = doc.with_class("runs-end-label")[0].num("y"), model_y = doc.with_class("model-end-label")[0].num("y");
+  EXPECT_GE(std::fabs(runs_y - model_y), 14.9);
 }
 
 }  // namespace

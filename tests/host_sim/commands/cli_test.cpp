@@ -120,7 +120,7 @@ TEST_F(OrbiskSimCli, AMistypedCommandSuggestsTheNearestOne) {
   };
   std::string names;
   for (const std::string& name : commands()) names += (names.empty() ? "" : ", ") + name;
-  EXPECT_EQ(names.rfind("call, live, percentage, optimal, exact, sweep, plan, install", 0), 0u) << names;
+  EXPECT_EQ(names.rfind("call, live, percentage, optimal, exact, sweep, plan, history, install", 0), 0u) << names;
   CommandResult far = sim({"roulette"});
   EXPECT_EQ(far.status, 2);
   EXPECT_EQ(first_line(far.err), "orbisk-sim: 'roulette' is not a command (the commands: " + names + ")");
