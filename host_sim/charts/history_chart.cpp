@@ -11,7 +11,7 @@ namespace orbisk_sim {
 namespace {
 
 constexpr double kWidth = 900, kLeft = 90, kRight = 170;  // the right margin holds the end labels
-constexpr double kTop = 110, kPlotHeight = 320;
+constexpr double kTop = 124, kPlotHeight = 320;
 constexpr const char* kRuns = "#0969da";
 
 struct Plot {
