@@ -53,8 +53,8 @@ void draw_axes(Svg& svg, const Plot& p) {
   svg.upright_text("axis-label", 22, (p.top + p.bottom) / 2, "profit so far", "text-anchor=\"middle\" " + fill(kInk));
 }
 
-// The two end labels beside the plot, kept a line apart.
-void draw_end_labels(Svg& svg, const Plot& p, double runs_end, double model_end) {
+// The two end labels just after the lines' last point, kept a line apart.
+void draw_end_labels(Svg& svg, const Plot& p, double last_run, double runs_end, double model_end) {
   double runs_y = p.y(runs_end) + 4, model_y = p.y(model_end) + 4;
   if (std::fabs(runs_y - model_y) < 15) {
     if (runs_y < model_y)
@@ -62,9 +62,10 @@ void draw_end_labels(Svg& svg, const Plot& p, double runs_end, double model_end)
     else
       runs_y = model_y + 15;
   }
-  svg.text("runs-end-label", p.right + 8, runs_y, "played: " + fmt::format("{:.2f}", runs_end),
+  const double x = p.x(last_run) + 8;
+  svg.text("runs-end-label", x, runs_y, "played: " + fmt::format("{:.2f}", runs_end),
            "font-size=\"11\" " + fill(kRuns));
-  svg.text("model-end-label", p.right + 8, model_y, "model: " + fmt::format("{:.2f}", model_end),
+  svg.text("model-end-label", x, model_y, "model: " + fmt::format("{:.2f}", model_end),
            "font-size=\"11\" " + fill(kMuted));
 }
 
@@ -111,7 +112,7 @@ std::string history_chart_svg(const std::vector<HistoryRun>& runs, ModelCache& m
                       R"(stroke-linejoin="round" points="{}"/>)"
                       "\n",
                       kRuns, points(p, runs_sum)));
-  draw_end_labels(svg, p, runs_sum.back(), model_sum.back());
+  draw_end_labels(svg, p, static_cast<double>(runs.size()), runs_sum.back(), model_sum.back());
   return svg.finish(p.bottom + 60);
 }
 
