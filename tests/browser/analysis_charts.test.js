@@ -164,6 +164,34 @@ describe("the final balance chart", () => {
   }
 });
 
+describe("the charts of the strategy as it plays", () => {
+  it("spreads the table's final balance of live runs as the exact chart does", async () => {
+    const drawn = await render(chartOf(["percentage", "--live", "--chart", "--runs", "500", "1", "100", "50", "100"]), "live-1-100-50-100");
+    assertTextsReadable(drawn, ["title", "subtitle", "summary", "tick", "axis-label", "start-line-label", "goal-line-label", "average-label"]);
+    for (const e of drawn.elements.filter((e) => e.tag !== "text")) assertInside(drawn, e);
+    const won = drawn.of("bin-won"), lost = drawn.of("bin-lost");
+    assert.ok(won.length > 0 && lost.length > 0);
+    const start = drawn.of("start-line")[0].box, goal = drawn.of("goal-line")[0].box;
+    for (const bin of lost) assert.ok(bin.box.right <= start.right + 1, "losses lie left of the start");
+    for (const bin of won) assert.ok(bin.box.left >= goal.left - 1, "wins lie right of the goal");
+  });
+
+  it("draws the history's cumulative profit with the model beside it, its labels clear", async () => {
+    for (const seed of ["1", "2", "3", "4", "5", "6"])
+      execFileSync(orbiskSim(), ["--data-dir", data, "live", "--no-graph", "--seed", seed], { stdio: "ignore" });
+    const drawn = await render(chartOf(["history", "--chart"]), "history");
+    assertTextsReadable(drawn, ["title", "subtitle", "legend", "tick", "axis-label", "runs-end-label", "model-end-label"]);
+    for (const e of drawn.elements.filter((e) => e.tag !== "text")) assertInside(drawn, e);
+    const [runs] = drawn.of("runs-line"), [model] = drawn.of("model-line");
+    assert.ok(runs.box.width > 300, "the runs' line spans the plot");
+    const axis = drawn.of("axis")[0].box;
+    for (const line of [runs, model]) assert.ok(line.box.bottom <= axis.bottom + 1 && line.box.left >= axis.left - 1);
+    const ends = [...drawn.of("runs-end-label"), ...drawn.of("model-end-label")];
+    assert.equal(ends.length, 2);
+    for (const label of ends) assert.ok(label.box.left >= runs.box.right, `"${label.text}" stands after the lines`);
+  });
+});
+
 describe("the plan's heat map", () => {
   it("writes each cell's best base unit and success inside it, and the frontier under the grid", async () => {
     const drawn = await render(chartOf(["plan", "1000", "--chart"]), "plan-1000");
