@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e, std::cerr, std::cerr);
+    return app.exit(e) == 0 ? 0 : 2;  // help on standard output, a wrong use on standard error
   }
   try {
     return orbisk_sim::serve_form(dir, port, settings_file, std::cout, std::cerr, next_command);
