@@ -1,5 +1,7 @@
-// The optimal base unit by the simulator's rules written as plainly as they
-// read: doubles, one run after another, an in-process PCG32 wheel. It is the
+// The optimal base unit by the simulator's rules, the plainest fair way:
+// doubles, one run after another, an in-process PCG32 wheel, each
+// candidate's stakes worked out once per level (with the run's roundings)
+// and no rounding of a balance that is already whole cents. It is the
 // yardstick for a whole `orbisk-sim call Drovik_Optimal_Base_Unit` process:
 // the same work with no plug-in boundary, no cents tables, no tricks.
 //
@@ -52,33 +54,51 @@ bool covered(int result, int losses) { return kCoverage.covers[losses < 11 ? los
 
 bool in_first_or_third_dozen(int result) { return (result >= 1 && result <= 12) || (result >= 25 && result <= 36); }
 
-// One run; true when it reaches the goal.
-bool simulate(pcg32& rng, double base_unit, double initial_balance, double goal, double max_loss) {
+// A candidate's stakes by level, filled once: the straight-up and dozen
+// stakes double with each loss and are rounded to cents at every step, as
+// a run doubles them; `floor` is the lowest balance at which the level's
+// whole stake still fits above the loss limit, `fits` whether the table
+// takes it. Level 0 is the first level (no loss yet).
+struct Levels {
+  static constexpr int kMost = 64;  // stakes of a base unit of a cent pass the limits long before
+  double straight_up[kMost], dozen[kMost], amount[kMost], floor[kMost];
+  bool fits[kMost];
+
+  Levels(double base_unit, double initial_balance, double max_loss) {
+    double su = round_cents(base_unit), dz = round_cents(5 * base_unit);
+    for (int level = 0; level < kMost; ++level) {
+      straight_up[level] = su;
+      dozen[level] = dz;
+      amount[level] = round_cents(2 * dz + 2 * (level + 1) * su);
+      floor[level] = initial_balance - max_loss + amount[level];
+      fits[level] = su <= kMaxStraightUp && dz <= kMaxDozen && level + 1 < kMost;
+      dz = round_cents(2 * dz);
+      su = round_cents(2 * su);
+    }
+  }
+};
+
+// One run; true when it reaches the goal. Balances after a payout and the
+// reference are whole cents already and are not rounded again.
+bool simulate(pcg32& rng, const Levels& at, double initial_balance, double goal) {
+  const double target = initial_balance + goal;
   double balance = initial_balance, reference = initial_balance;
-  int losses = 0;
-  double straight_up = round_cents(base_unit), dozen = round_cents(5 * base_unit);
-  double amount = round_cents(2 * dozen + 2 * straight_up);
-  while (balance >= initial_balance - max_loss + amount && balance < initial_balance + goal &&
-         straight_up <= kMaxStraightUp && dozen <= kMaxDozen) {
+  int level = 0;
+  while (balance >= at.floor[level] && balance < target && at.fits[level]) {
     const int result = spin(rng);
-    balance -= amount;
-    if (covered(result, losses)) {
-      balance = round_cents(balance + 36 * straight_up + (result != 0 ? 3 * dozen : 0));
-      if (round_cents(balance) >= round_cents(reference) || (losses <= 10 && result == 0)) {
-        losses = 0;
-        dozen = round_cents(5 * base_unit);
-        straight_up = round_cents(base_unit);
-        reference = round_cents(balance);
+    balance -= at.amount[level];
+    if (covered(result, level)) {
+      balance = round_cents(balance + 36 * at.straight_up[level] + (result != 0 ? 3 * at.dozen[level] : 0));
+      if (balance >= reference || (level <= 10 && result == 0)) {
+        level = 0;
+        reference = balance;
       }
     } else {
-      ++losses;
-      if (in_first_or_third_dozen(result)) balance = round_cents(balance + 3 * dozen);
-      dozen = round_cents(2 * dozen);
-      straight_up = round_cents(2 * straight_up);
+      if (in_first_or_third_dozen(result)) balance = round_cents(balance + 3 * at.dozen[level]);
+      ++level;
     }
-    amount = round_cents(2 * dozen + 2 * (losses + 1) * straight_up);
   }
-  return balance >= initial_balance + goal;
+  return balance >= target;
 }
 
 }  // namespace
@@ -98,8 +118,9 @@ int main(int argc, char** argv) {
   for (double c : candidates) {
     double percentage = 0;
     if (c <= goal && c <= balance && c <= max_loss) {
+      const Levels levels(c, balance, max_loss);
       int wins = 0;
-      for (int r = 0; r < kRuns; ++r) wins += simulate(rng, c, balance, goal, max_loss);
+      for (int r = 0; r < kRuns; ++r) wins += simulate(rng, levels, balance, goal);
       percentage = wins * 100.0 / kRuns;
     }
     if (percentage > best_percentage) best = c, best_percentage = percentage;
