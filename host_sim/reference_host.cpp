@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "orbisk/error.h"
+#include "orbisk/plugin_abi.h"
 
 namespace orbisk_sim {
 namespace {
@@ -28,7 +29,7 @@ ReferenceHost::ReferenceHost(const HostOptions& options)
       wheel_(options.seed, options.wheel),
       clock_(orbisk::Host::now()) {
   if (options.seed) orbisk::seed_process_random(*options.seed ^ 0x9e3779b97f4a7c15ULL);
-  add_op("get_base_units", [this](const Value&, const Value&) { return options_.base_units; });
+  add_op(ORBISK_OP_GET_BASE_UNITS, [this](const Value&, const Value&) { return options_.base_units; });
 }
 
 void ReferenceHost::add_op(const std::string& name, Op op) { ops_[name] = std::move(op); }
@@ -96,6 +97,19 @@ void ReferenceHost::sleep(double seconds) {
 }
 
 std::uint64_t ReferenceHost::random_below(std::uint64_t n) { return orbisk::process_random_below(n); }
+
+std::optional<std::vector<std::string>> ReferenceHost::operations() const {
+  std::vector<std::string> names;
+  for (const auto& [name, op] : ops_) names.push_back(ORBISK_MODULE_NAME_ORBISK "." + name);
+  if (graph_factory_)
+    for (const char* name : {ORBISK_GRAPH_OP_UPDATE_GRAPH, ORBISK_GRAPH_OP_KEEP_ALIVE, ORBISK_GRAPH_OP_RUN})
+      names.push_back(std::string(ORBISK_MODULE_NAME_LIVE_GRAPH ".") + name);
+  return names;
+}
+
+void ReferenceHost::progress(double done, std::string_view task) {
+  if (progress_hook_) progress_hook_(done, task);
+}
 
 void ReferenceHost::plugin_entered() { output_owners_.push_back(hand_output_to(OutputOwner::kPlugin)); }
 

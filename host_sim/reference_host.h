@@ -41,6 +41,9 @@ class ReferenceHost : public orbisk::Host {
   // it is played). A batch of runs whose operations print nothing turns it
   // off, as each hand-over costs two dup2 calls and two flushes.
   void set_output_turns(bool on) { output_turns_ = on; }
+  // Called with each progress report of a plug-in (the share done, 0 to 1).
+  using ProgressHook = std::function<void(double done, std::string_view task)>;
+  void set_progress_hook(ProgressHook hook) { progress_hook_ = std::move(hook); }
 
   // The next outcome of the wheel, shared by result_check and spin_wheel.
   std::int64_t draw_outcome() { return wheel_.draw(); }
@@ -67,6 +70,10 @@ class ReferenceHost : public orbisk::Host {
   double now() override;
   void sleep(double seconds) override;
   std::uint64_t random_below(std::uint64_t n) override;
+  // Every operation registered with add_op, and the graph window's when a
+  // graph factory is set.
+  std::optional<std::vector<std::string>> operations() const override;
+  void progress(double done, std::string_view task) override;
   // While plug-in code runs, standard output is the plug-in's (see
   // plugin_output.h); an Orbisk operation hands it back to the host for
   // its duration, as the table's observers print the run as it is played.
@@ -80,6 +87,7 @@ class ReferenceHost : public orbisk::Host {
   std::map<std::string, Op, std::less<>> ops_;
   GraphFactory graph_factory_;
   std::function<void()> max_bets_hook_;
+  ProgressHook progress_hook_;
   std::uint64_t spins_drawn_ = 0;
   std::uint64_t max_bets_calls_ = 0;
   std::uint64_t operation_calls_ = 0, sleep_calls_ = 0;

@@ -126,8 +126,9 @@ const std::vector<orbisk::EntryPoint<Context>>& entry_points() {
 
 // The load steps, in order: the host's main module, the clock, the
 // calendar, the operating system and the JSON reader (both part of this
-// library), Percentages, Live_Graph, the screen, the random source; only
-// then are the entry points registered.
+// library), Percentages, Live_Graph, the screen, the random source, and the
+// operations asked by name (where the host's table lists what it offers);
+// only then are the entry points registered.
 void load(const orbisk_host* host, orbisk_plugin* out) {
   orbisk::check_host_version(host);
   orbisk::require_module(host, ORBISK_MODULE_ORBISK, "Orbisk");
@@ -137,6 +138,7 @@ void load(const orbisk_host* host, orbisk_plugin* out) {
   orbisk::require_module(host, ORBISK_MODULE_LIVE_GRAPH, "Live_Graph");
   orbisk::require_module(host, ORBISK_MODULE_SCREEN, "screen");
   orbisk::require_module(host, ORBISK_MODULE_RANDOM, "random source");
+  orbisk::require_operations(host, SdkHostServices::operations_used());
   orbisk::export_plugin(
       host, std::make_unique<orbisk::EntryTable<Context>>("Drovik", std::make_unique<Context>(host), entry_points()),
       out);

@@ -250,11 +250,11 @@ void GraphWindow::draw() {
 }
 
 Value GraphWindow::call(std::string_view op, const Value& args) {
-  if (op == "update_graph") {
+  if (op == ORBISK_GRAPH_OP_UPDATE_GRAPH) {
     update(args);
-  } else if (op == "keep_alive" || op == "run") {
+  } else if (op == ORBISK_GRAPH_OP_KEEP_ALIVE || op == ORBISK_GRAPH_OP_RUN) {
     if (!args.empty()) throw orbisk::Error::host(std::string(op) + " takes no values");
-    if (op == "run") {
+    if (op == ORBISK_GRAPH_OP_RUN) {
       data_.finished = true;  // no window to hand the thread to: finish the image, return at once
       draw();
     } else if (view_) {

@@ -7,6 +7,7 @@
 #include "orbisk/check.h"
 #include "orbisk/entry_points.h"
 #include "orbisk/error.h"
+#include "orbisk/plugin_abi.h"
 #include "reports/email.h"
 #include "reports/history.h"
 
@@ -20,14 +21,14 @@ using orbisk::Value;
 // checks its values itself.
 const std::vector<orbisk::EntryPoint<Reports>>& report_operations() {
   static const std::vector<orbisk::EntryPoint<Reports>> table = {
-      {"format_time", {"seconds"}, orbisk::Binding::kPositionOnly,
+      {ORBISK_OP_FORMAT_TIME, {"seconds"}, orbisk::Binding::kPositionOnly,
        [](Reports&, const orbisk::Args& a) -> Value { return format_duration(a[0]); }},
-      {"save_balance", {"list"}, orbisk::Binding::kPositionOnly,
+      {ORBISK_OP_SAVE_BALANCE, {"list"}, orbisk::Binding::kPositionOnly,
        [](Reports& r, const orbisk::Args& a) -> Value {
          r.save_balance(a[0]);
          return nullptr;
        }},
-      {"save_data", {"record"}, orbisk::Binding::kPositionOnly,
+      {ORBISK_OP_SAVE_DATA, {"record"}, orbisk::Binding::kPositionOnly,
        [](Reports& r, const orbisk::Args& a) -> Value {
          r.save_data(a[0]);
          return nullptr;
@@ -97,7 +98,7 @@ void add_report_ops(ReferenceHost& host, Reports& r) {
     host.add_op(op.name, [&op, &r](const Value& args, const Value& kwargs) {
       return orbisk::call_operation(op, r, args, kwargs);
     });
-  host.add_op("send_email", [&r](const Value& args, const Value& kwargs) -> Value {
+  host.add_op(ORBISK_OP_SEND_EMAIL, [&r](const Value& args, const Value& kwargs) -> Value {
     r.send_email(args, kwargs);
     return nullptr;
   });

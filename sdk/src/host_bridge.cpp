@@ -94,6 +94,10 @@ int bundle_dir(void* state, orbisk_reply* reply) {
   return host_guarded(state, reply, [&] { reply_value(reply, bridge(state).host().bundle_dir()); });
 }
 
+int progress(void* state, double done, const char* task, orbisk_reply* error) {
+  return host_guarded(state, error, [&] { bridge(state).host().progress(done, task ? task : ""); });
+}
+
 }  // namespace
 
 HostBridge::HostBridge(Host& host) : host_(host) {
@@ -115,6 +119,13 @@ HostBridge::HostBridge(Host& host) : host_(host) {
   table_.random_below = &random_below;
   table_.bundle_dir = &bundle_dir;
   table_.plugin_size = sizeof(orbisk_plugin);
+  if (std::optional<std::vector<std::string>> names = host.operations()) {
+    operation_names_ = std::move(*names);
+    for (const std::string& name : operation_names_) operation_list_.push_back(name.c_str());
+    operation_list_.push_back(nullptr);
+    table_.operations = operation_list_.data();
+  }
+  table_.progress = &progress;
 }
 
 const Value& HostBridge::parsed(const char* json, std::string& cached_text, Value& cached_value) {

@@ -31,7 +31,47 @@ int plugin_describe(void* state, orbisk_reply* reply) {
 
 void plugin_unload(void* state) { delete static_cast<PluginImpl*>(state); }
 
+// The functions of version 1, each with the module it belongs to (0: every
+// table has it).
+struct FunctionMember {
+  const char* name;
+  std::uint32_t module;
+  bool (*present)(const orbisk_host&);
+};
+#define ORBISK_MEMBER(name, module) {#name, module, [](const orbisk_host& h) { return h.name != nullptr; }}
+constexpr FunctionMember kVersionOneFunctions[] = {
+    ORBISK_MEMBER(orbisk_call, ORBISK_MODULE_ORBISK),
+    ORBISK_MEMBER(max_bets, ORBISK_MODULE_ORBISK),
+    ORBISK_MEMBER(spin_wheel, ORBISK_MODULE_PERCENTAGES),
+    ORBISK_MEMBER(live_graph_new, ORBISK_MODULE_LIVE_GRAPH),
+    ORBISK_MEMBER(graph_call, ORBISK_MODULE_LIVE_GRAPH),
+    ORBISK_MEMBER(graph_release, ORBISK_MODULE_LIVE_GRAPH),
+    ORBISK_MEMBER(screen_size, ORBISK_MODULE_SCREEN),
+    ORBISK_MEMBER(now, ORBISK_MODULE_CLOCK),
+    ORBISK_MEMBER(sleep, ORBISK_MODULE_CLOCK),
+    ORBISK_MEMBER(today, ORBISK_MODULE_CALENDAR),
+    ORBISK_MEMBER(random_below, ORBISK_MODULE_RANDOM),
+    ORBISK_MEMBER(bundle_dir, 0),
+};
+#undef ORBISK_MEMBER
+
+// A null function would crash the first call that needs it, long after the
+// load; refusing it at the load names it instead.
+void check_functions(const orbisk_host& host) {
+  for (const FunctionMember& f : kVersionOneFunctions) {
+    const bool claimed = f.module == 0 || (host.modules & f.module) != 0;
+    if (claimed && !f.present(host))
+      throw Error::host(std::string("the host's table leaves its function ") + f.name + " null");
+  }
+}
+
 }  // namespace
+
+void HostLink::progress(double done, const char* task) {
+  if (!offers_progress()) return;
+  Reply reply;
+  check(host_->progress(host_->state, done, task ? task : "", reply.get()), reply);
+}
 
 HostObject::~HostObject() {
   if (handle_ && host_->graph_release) host_->graph_release(host_->state, handle_);
@@ -113,6 +153,31 @@ void check_host_version(const orbisk_host* host) {
   if (host->size < ORBISK_HOST_SIZE_V1)
     throw Error::host("the host's table is older than this plug-in needs (" + std::to_string(host->size) +
                       " bytes, " + std::to_string(ORBISK_HOST_SIZE_V1) + " expected)");
+  check_functions(*host);
+}
+
+std::vector<std::string> missing_operations(const orbisk_host* host, const std::vector<std::string>& used) {
+  if (!lists_operations(host)) return {};
+  std::vector<std::string> missing;
+  for (const std::string& name : used) {
+    bool offered = false;
+    for (const char* const* op = host->operations; *op && !offered; ++op) offered = name == *op;
+    if (!offered) missing.push_back(name);
+  }
+  return missing;
+}
+
+bool lists_operations(const orbisk_host* host) {
+  return ORBISK_TABLE_HOLDS(orbisk_host, host->size, operations) && host->operations;
+}
+
+void require_operations(const orbisk_host* host, const std::vector<std::string>& used) {
+  std::vector<std::string> missing = missing_operations(host, used);
+  if (missing.empty()) return;
+  std::string list;
+  for (const std::string& name : missing) list += (list.empty() ? "" : ", ") + name;
+  throw Error::host("the host does not offer the operation" + std::string(missing.size() > 1 ? "s " : " ") + list +
+                    " that this plug-in uses");
 }
 
 void require_module(const orbisk_host* host, std::uint32_t bit, const char* module) {

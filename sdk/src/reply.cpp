@@ -16,6 +16,15 @@ void Reply::set_error(orbisk_reply* self, int kind, const char* message, size_t 
   r->message_.assign(message, len);
 }
 
+void LazyReply::set_error(orbisk_reply* self, int kind, const char* message, size_t len) {
+  static_cast<LazyReply*>(self->opaque)->error_ = std::make_unique<Error>(kind_from_code(kind), std::string(message, len));
+}
+
+void LazyReply::throw_error() const {
+  if (!error_) throw Error::host("the call failed without saying why");
+  throw *error_;
+}
+
 Value Reply::value() const { return has_value_ ? from_json_text(value_) : Value(); }
 
 void Reply::throw_error() const {

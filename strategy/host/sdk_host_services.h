@@ -3,6 +3,7 @@
 #define DROVIK_HOST_SDK_HOST_SERVICES_H_
 
 #include <string>
+#include <vector>
 
 #include "host/host_services.h"
 #include "orbisk/plugin.h"
@@ -13,6 +14,11 @@ class SdkHostServices : public HostServices {
  public:
   // REQUIRES: link outlives this object.
   explicit SdkHostServices(orbisk::HostLink& link) : link_(link) {}
+
+  // The operations this object asks of the host by name, as the host's
+  // table lists them ("Orbisk.click_at", "LiveGraph.run"): every one that
+  // travels by name, since the live run uses them all.
+  static std::vector<std::string> operations_used();
 
   // ---- TableLimitsSource (for both the live and the simulated table) ----
   TableLimits max_bets(const Value& casino, const Value& table) override;

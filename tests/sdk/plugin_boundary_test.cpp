@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "orbisk/detail/reply.h"
 #include "orbisk/error.h"
+#include "orbisk/host_operations.h"
 #include "orbisk/plugin_abi.h"
 #include "support/expect_error.h"
 #include "support/test_host.h"
@@ -78,6 +80,28 @@ std::filesystem::path drovik_library() {
 #else
   return std::filesystem::path(ORBISK_TEST_PLUGIN_DIR) / "libDrovik.so";
 #endif
+}
+
+// A host table of this SDK's version with every module and every function
+// of version 1 set (each one fails when called), as a C host would fill it.
+orbisk_host stub_table(std::size_t size = sizeof(orbisk_host)) {
+  orbisk_host h{};
+  h.sdk_version = ORBISK_SDK_VERSION;
+  h.size = static_cast<std::uint32_t>(size);
+  h.modules = orbisk::kAllModules;
+  h.orbisk_call = [](void*, const char*, const char*, const char*, orbisk_reply*) { return ORBISK_FAILED; };
+  h.max_bets = [](void*, const char*, const char*, double*, size_t, size_t*, orbisk_reply*) { return ORBISK_FAILED; };
+  h.spin_wheel = [](void*, int64_t*, orbisk_reply*) { return ORBISK_FAILED; };
+  h.live_graph_new = [](void*, const char*, orbisk_handle**, orbisk_reply*) { return ORBISK_FAILED; };
+  h.graph_call = [](void*, orbisk_handle*, const char*, const char*, orbisk_reply*) { return ORBISK_FAILED; };
+  h.graph_release = [](void*, orbisk_handle*) {};
+  h.screen_size = [](void*, orbisk_reply*) { return ORBISK_FAILED; };
+  h.now = [](void*, double*, orbisk_reply*) { return ORBISK_FAILED; };
+  h.sleep = [](void*, double, orbisk_reply*) { return ORBISK_FAILED; };
+  h.today = [](void*, int*, int*, int*, orbisk_reply*) { return ORBISK_FAILED; };
+  h.random_below = [](void*, uint64_t, uint64_t*, orbisk_reply*) { return ORBISK_FAILED; };
+  h.bundle_dir = [](void*, orbisk_reply*) { return ORBISK_FAILED; };
+  return h;
 }
 
 TEST(PluginLoad, MissingModuleRefusesTheLoadNamingIt) {
@@ -167,10 +191,8 @@ TEST(PluginLoad, AcceptsTheSameVersionFromVersionOnesSizeOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("version " + std::to_string(c.version) + ", " + std::to_string(c.size) + " bytes");
-    orbisk_host host{};
+    orbisk_host host = stub_table(c.size);
     host.sdk_version = c.version;
-    host.size = static_cast<std::uint32_t>(c.size);
-    host.modules = orbisk::kAllModules;
     orbisk_plugin plugin{};
     orbisk::detail::Reply reply;
     const int status = load(&host, &plugin, reply.get());
@@ -194,10 +216,7 @@ TEST(PluginLoad, AHostOfVersionOneSizeGetsNoMemberItsTableLacks) {
   auto load = reinterpret_cast<orbisk_plugin_load_fn>(lib.symbol(ORBISK_PLUGIN_ENTRY));
   ASSERT_NE(load, nullptr);
   for (bool knows_plugin_size : {false, true}) {
-    orbisk_host host{};
-    host.sdk_version = ORBISK_SDK_VERSION;
-    host.size = knows_plugin_size ? sizeof host : ORBISK_HOST_SIZE_V1;
-    host.modules = orbisk::kAllModules;
+    orbisk_host host = stub_table(knows_plugin_size ? sizeof(orbisk_host) : ORBISK_HOST_SIZE_V1);
     host.plugin_size = knows_plugin_size ? sizeof(orbisk_plugin) : 0;
     // The table as an older host lays it out, with a marker right after it.
     constexpr std::size_t kV1 = offsetof(orbisk_plugin, describe);
@@ -215,6 +234,109 @@ TEST(PluginLoad, AHostOfVersionOneSizeGetsNoMemberItsTableLacks) {
     }
     plugin->unload(plugin->state);
   }
+}
+
+// Calls Drovik's entry symbol with `host`; returns the refusal, or "" for
+// a load that succeeded (the plug-in is unloaded again).
+std::string load_refusal(const orbisk_host& host) {
+  RawLibrary lib(drovik_library());
+  if (!lib.opened()) return "not opened: " + lib.why_not();
+  auto load = reinterpret_cast<orbisk_plugin_load_fn>(lib.symbol(ORBISK_PLUGIN_ENTRY));
+  orbisk_plugin plugin{};
+  orbisk::detail::Reply reply;
+  if (load(&host, &plugin, reply.get()) == ORBISK_OK) {
+    plugin.unload(plugin.state);
+    return "";
+  }
+  EXPECT_EQ(reply.error_kind(), ORBISK_ERROR_HOST);
+  return reply.error_message();
+}
+
+// A C host that leaves a function null would crash the first call that
+// needs it; the load names it instead. A function of a module the host
+// does not claim may stay null, as far as the plug-in needs the module.
+TEST(PluginLoad, ANullFunctionOfAClaimedModuleIsRefusedByName) {
+  struct Case {
+    const char* member;
+    void (*clear)(orbisk_host&);
+  };
+#define CASE(m) {#m, [](orbisk_host& h) { h.m = nullptr; }}
+  const Case cases[] = {CASE(orbisk_call),  CASE(max_bets), CASE(spin_wheel), CASE(live_graph_new),
+                        CASE(graph_call),   CASE(graph_release), CASE(screen_size), CASE(now),
+                        CASE(sleep),        CASE(today),    CASE(random_below), CASE(bundle_dir)};
+#undef CASE
+  for (const Case& c : cases) {
+    orbisk_host host = stub_table();
+    c.clear(host);
+    EXPECT_EQ(load_refusal(host), std::string("the host's table leaves its function ") + c.member + " null");
+  }
+  // Functions of modules the table does not claim may be null: the load
+  // goes on, to the modules the plug-in needs.
+  orbisk_host bare = stub_table();
+  bare.modules = 0;
+  bare.orbisk_call = nullptr;
+  bare.spin_wheel = nullptr;
+  bare.live_graph_new = nullptr;
+  EXPECT_EQ(load_refusal(bare), "the host does not provide the module Orbisk");
+}
+
+// Operation names as a host's table lists them: the texts and, after
+// them, a null pointer.
+struct OperationList {
+  std::vector<std::string> names;
+  std::vector<const char*> pointers;
+  explicit OperationList(std::vector<std::string> n) : names(std::move(n)) {
+    for (const std::string& name : names) pointers.push_back(name.c_str());
+    pointers.push_back(nullptr);
+  }
+};
+
+std::vector<std::string> every_operation_by_name() {
+  std::vector<std::string> all;
+  for (const orbisk::HostOperation& op : orbisk::kHostOperations)
+    if (op.by_name()) all.push_back(op.qualified_name());
+  return all;
+}
+
+std::vector<std::string> without(std::vector<std::string> names, const std::vector<std::string>& left_out) {
+  std::erase_if(names, [&](const std::string& n) { return std::ranges::count(left_out, n) > 0; });
+  return names;
+}
+
+// An operation travels by name, so a host that lacks it (or spells it
+// otherwise) used to be found out only at the first call that needs it:
+// at the first lost spin of a live run. Where the host lists what it
+// offers, the load names every one that is missing.
+TEST(PluginLoad, RefusesAHostThatDoesNotOfferAnOperationItUsesNamingEach) {
+  struct Case {
+    std::vector<std::string> listed;
+    std::string refusal;
+  };
+  std::vector<std::string> misspelt = without(every_operation_by_name(), {"Orbisk.click_at_double"});
+  misspelt.push_back("Orbisk.click_at_dubble");
+  const Case cases[] = {
+      {every_operation_by_name(), ""},
+      {misspelt, "the host does not offer the operation Orbisk.click_at_double that this plug-in uses"},
+      {without(every_operation_by_name(), {"Orbisk.get_base_units", "LiveGraph.keep_alive"}),
+       "the host does not offer the operations Orbisk.get_base_units, LiveGraph.keep_alive that this plug-in uses"},
+      {{}, "the host does not offer the operations Orbisk.is_light, "},
+  };
+  for (const Case& c : cases) {
+    OperationList list(c.listed);
+    orbisk_host host = stub_table();
+    host.operations = list.pointers.data();
+    if (c.refusal.empty())
+      EXPECT_EQ(load_refusal(host), "");
+    else
+      EXPECT_THAT(load_refusal(host), ::testing::StartsWith(c.refusal));
+  }
+  // A table that does not say, or is too old to hold the list, loads.
+  orbisk_host silent = stub_table();
+  EXPECT_EQ(load_refusal(silent), "");
+  OperationList none({});
+  orbisk_host old = stub_table(offsetof(orbisk_host, operations));
+  old.operations = none.pointers.data();  // beyond the table's size: not read
+  EXPECT_EQ(load_refusal(old), "");
 }
 
 TEST(PluginCall, HostFailureReachesTheHostWithItsTypeAndMessage) {

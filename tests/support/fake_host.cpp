@@ -8,10 +8,10 @@ class FakeGraph : public LiveGraph {
   explicit FakeGraph(FakeHost& host) : host_(host) {}
   void update_graph(const Value& series, const Value& spins, const Value& balances,
                     const Value& stake) override {
-    host_.record("update_graph", {series, spins, balances, stake});
+    host_.record(ORBISK_GRAPH_OP_UPDATE_GRAPH, {series, spins, balances, stake});
   }
-  void keep_alive() override { host_.record("keep_alive", Value::array()); }
-  void run() override { host_.record("run", Value::array()); }
+  void keep_alive() override { host_.record(ORBISK_GRAPH_OP_KEEP_ALIVE, Value::array()); }
+  void run() override { host_.record(ORBISK_GRAPH_OP_RUN, Value::array()); }
 
  private:
   FakeHost& host_;
@@ -72,24 +72,24 @@ TableLimits FakeHost::max_bets(const Value& casino, const Value& table) {
 bool FakeHost::is_light(const Value& casino, const Value& table) {
   bool a = light_answers > 0;
   if (a) --light_answers;
-  record("is_light", {casino, table})["result"] = a;
+  record(ORBISK_OP_IS_LIGHT, {casino, table})["result"] = a;
   return a;
 }
 
 bool FakeHost::can_I_bet(const Value& casino, const Value& table) {
   bool a = next_answer(can_bet_answers);
-  record("can_I_bet", {casino, table})["result"] = a;
+  record(ORBISK_OP_CAN_I_BET, {casino, table})["result"] = a;
   return a;
 }
 
 bool FakeHost::bet_time_closed(const Value& casino, const Value& table) {
   bool a = next_answer(closed_answers);
-  record("bet_time_closed", {casino, table})["result"] = a;
+  record(ORBISK_OP_BET_TIME_CLOSED, {casino, table})["result"] = a;
   return a;
 }
 
 Value FakeHost::result_check(const Value& casino, const Value& table, const Value& one) {
-  Value& c = record("result_check", {casino, table, one});
+  Value& c = record(ORBISK_OP_RESULT_CHECK, {casino, table, one});
   std::int64_t r = next_outcome();
   calls.back()["result"] = r;
   (void)c;
@@ -98,25 +98,25 @@ Value FakeHost::result_check(const Value& casino, const Value& table, const Valu
 
 Value FakeHost::find_best_combination(const Value& casino, const Value& table, const Value& currency,
                                       const Value& amount, const Value& version) {
-  record("find_best_combination", {casino, table, currency, amount, version});
+  record(ORBISK_OP_FIND_BEST_COMBINATION, {casino, table, currency, amount, version});
   Value map = chips(amount);
   calls.back()["result"] = map;
   return map;
 }
 
 Value FakeHost::format_time(const Value& seconds) {
-  record("format_time", Value::array({seconds}));
+  record(ORBISK_OP_FORMAT_TIME, Value::array({seconds}));
   Value text = std::to_string(seconds.get<std::int64_t>()) + " s";
   calls.back()["result"] = text;
   return text;
 }
 
 void FakeHost::send_email(const Value& args, const Value& from_addr) {
-  record("send_email", args)["kwargs"] = Value{{"from_addr", from_addr}};
+  record(ORBISK_OP_SEND_EMAIL, args)["kwargs"] = Value{{ORBISK_ARG_FROM_ADDR, from_addr}};
 }
 
 Value FakeHost::get_base_units(const Value& casino, const Value& table, const Value& currency) {
-  record("get_base_units", {casino, table, currency})["result"] = base_units;
+  record(ORBISK_OP_GET_BASE_UNITS, {casino, table, currency})["result"] = base_units;
   return base_units;
 }
 

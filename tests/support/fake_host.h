@@ -18,6 +18,7 @@
 
 #include "arithmetic/number.h"
 #include "host/host_services.h"
+#include "orbisk/plugin_abi.h"
 
 namespace drovik {
 
@@ -74,36 +75,36 @@ class FakeHost : public HostServices {
   // ---- every host role (host/host_services.h) ----
   TableLimits max_bets(const Value& casino, const Value& table) override;
   bool is_light(const Value& casino, const Value& table) override;
-  void mute(const Value& casino, const Value& table) override { record("mute", {casino, table}); }
-  void speak_message() override { record("speak_message", Value::array()); }
+  void mute(const Value& casino, const Value& table) override { record(ORBISK_OP_MUTE, {casino, table}); }
+  void speak_message() override { record(ORBISK_OP_SPEAK_MESSAGE, Value::array()); }
   bool can_I_bet(const Value& casino, const Value& table) override;
   bool bet_time_closed(const Value& casino, const Value& table) override;
   Value result_check(const Value& casino, const Value& table, const Value& one) override;
-  void click_at(const Value& x, const Value& y) override { record("click_at", {x, y}); }
+  void click_at(const Value& x, const Value& y) override { record(ORBISK_OP_CLICK_AT, {x, y}); }
   Value find_best_combination(const Value& casino, const Value& table, const Value& currency,
                               const Value& amount, const Value& version) override;
   void click_at_base_unit(const Value& casino, const Value& table, const Value& currency,
                           const Value& chip, const Value& balance, const Value& initial_balance,
                           const Value& version) override {
-    record("click_at_base_unit", {casino, table, currency, chip, balance, initial_balance, version});
+    record(ORBISK_OP_CLICK_AT_BASE_UNIT, {casino, table, currency, chip, balance, initial_balance, version});
   }
   void click_on_twelve(const Value& casino, const Value& table, const Value& dozen) override {
-    record("click_on_twelve", {casino, table, dozen});
+    record(ORBISK_OP_CLICK_ON_TWELVE, {casino, table, dozen});
   }
   void click_on_number(const Value& casino, const Value& table, const Value& number) override {
-    record("click_on_number", {casino, table, number});
+    record(ORBISK_OP_CLICK_ON_NUMBER, {casino, table, number});
   }
   void click_at_repeat(const Value& casino, const Value& table, const Value& initial_balance,
                        const Value& version) override {
-    record("click_at_repeat", {casino, table, initial_balance, version});
+    record(ORBISK_OP_CLICK_AT_REPEAT, {casino, table, initial_balance, version});
   }
   void click_at_double(const Value& casino, const Value& table, const Value& initial_balance,
                        const Value& version) override {
-    record("click_at_double", {casino, table, initial_balance, version});
+    record(ORBISK_OP_CLICK_AT_DOUBLE, {casino, table, initial_balance, version});
   }
   Value format_time(const Value& seconds) override;
-  void save_balance(const Value& list) override { record("save_balance", Value::array({list})); }
-  void save_data(const Value& record_) override { record("save_data", Value::array({record_})); }
+  void save_balance(const Value& list) override { record(ORBISK_OP_SAVE_BALANCE, Value::array({list})); }
+  void save_data(const Value& record_) override { record(ORBISK_OP_SAVE_DATA, Value::array({record_})); }
   void send_email(const Value& args, const Value& from_addr) override;
   Value get_base_units(const Value& casino, const Value& table, const Value& currency) override;
   std::int64_t spin_wheel() override;

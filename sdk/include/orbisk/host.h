@@ -11,8 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "orbisk/plugin_abi.h"
 #include "orbisk/value.h"
@@ -59,6 +62,16 @@ class Host {
 
   // The bundle folder the host runs from, or null.
   virtual Value bundle_dir() { return Value(); }
+
+  // The operations this host answers by name: "Orbisk.NAME" for orbisk()
+  // and "LiveGraph.NAME" for its graph windows' call(), NAME one of
+  // plugin_abi.h's ORBISK_OP_*. A plug-in checks at its load that those it
+  // uses are there. Default: the host does not say (nullopt).
+  virtual std::optional<std::vector<std::string>> operations() const { return std::nullopt; }
+
+  // The progress of the plug-in's entry point under way: the share done, 0
+  // to 1, and what it is doing. Default: ignored.
+  virtual void progress(double /*done*/, std::string_view /*task*/) {}
 
   // ---- platform facilities, with real defaults ----
   virtual double now();                         // wall clock, seconds since the epoch

@@ -3,7 +3,10 @@
 //
 //   extern "C" ORBISK_EXPORT int orbisk_plugin_load(const orbisk_host* host,
 //                                                   orbisk_plugin* out, orbisk_reply* error) {
-//     return orbisk::guard_load(host, error, [&] { ...bind...; return orbisk::export_table(...); });
+//     return orbisk::guard_load(error, [&] {
+//       orbisk::check_host_version(host);  // ...and the modules and operations it uses
+//       orbisk::export_plugin(host, std::make_unique<orbisk::EntryTable<Context>>(...), out);
+//     });
 //   }
 #ifndef ORBISK_PLUGIN_H_
 #define ORBISK_PLUGIN_H_
@@ -58,10 +61,12 @@ class HostLink {
   std::size_t max_bets(const std::string& casino_json, const std::string& table_json, double* limits,
                        std::size_t capacity);
 
+  // On the simulator's hot path: the outcome crosses as a C number, and the
+  // reply that would carry a failure is built only when one comes.
   std::int64_t spin_wheel() {
     std::int64_t outcome = 0;
-    detail::Reply reply;
-    if (host_->spin_wheel(host_->state, &outcome, reply.get()) != ORBISK_OK) reply.throw_error();
+    detail::LazyReply error;
+    if (host_->spin_wheel(host_->state, &outcome, error.get()) != ORBISK_OK) error.throw_error();
     return outcome;
   }
 
@@ -72,6 +77,11 @@ class HostLink {
   void today(int* year, int* month, int* day);
   std::uint64_t random_below(std::uint64_t n);
   Value bundle_dir();  // a text, or null when the host reports none
+
+  // Whether the host's table takes progress reports (plugin_abi.h).
+  bool offers_progress() const { return ORBISK_TABLE_HOLDS(orbisk_host, host_->size, progress) && host_->progress; }
+  // Reports the share done (0 to 1) of the work under way, where offered.
+  void progress(double done, const char* task);
 
  private:
   const orbisk_host* host_;
@@ -133,13 +143,26 @@ class EntryTable : public PluginImpl {
   const std::vector<EntryPoint<Context>>& table_;
 };
 
-// Throws a host error unless the host speaks this SDK's version and its
-// table holds every member of version 1: the plug-in's side of the version
-// policy (plugin_abi.h, Versions). Every plug-in's load calls it first.
+// Throws a host error unless the host speaks this SDK's version, its table
+// holds every member of version 1, and no function of version 1 that its
+// modules claim is null (naming the member): the plug-in's side of the
+// version policy (plugin_abi.h, Versions). Every plug-in's load calls it
+// first.
 void check_host_version(const orbisk_host* host);
 
 // Throws a host error naming `module` unless the host offers it.
 void require_module(const orbisk_host* host, std::uint32_t bit, const char* module);
+
+// The operations of `used` ("Orbisk.click_at", ...) that the host's table
+// does not list as offered; empty when it lists them all, or does not say
+// (a host whose table lacks the list, or leaves it null).
+std::vector<std::string> missing_operations(const orbisk_host* host, const std::vector<std::string>& used);
+// Whether the host's table says which operations it offers.
+bool lists_operations(const orbisk_host* host);
+
+// Throws a host error naming each operation of `used` that the host does
+// not offer (missing_operations).
+void require_operations(const orbisk_host* host, const std::vector<std::string>& used);
 
 // Fills *out so that the host reaches impl through the C table: the
 // members of version 1 only, which every host's table has.

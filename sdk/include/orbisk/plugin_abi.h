@@ -26,6 +26,10 @@
  *    `plugin_size` holds it (ORBISK_TABLE_HOLDS for both).
  *  - Refusals are host errors that give both versions, or both sizes:
  *    "SDK version mismatch: the host speaks version 2, this plug-in version 1".
+ *    A table is refused too, naming the member, when a function of version
+ *    1 is null that belongs to a module its `modules` claims (bundle_dir
+ *    belongs to every table); a member added later may be null: "not
+ *    offered".
  */
 #ifndef ORBISK_PLUGIN_ABI_H_
 #define ORBISK_PLUGIN_ABI_H_
@@ -72,6 +76,35 @@ typedef struct orbisk_handle orbisk_handle;
 #define ORBISK_MODULE_LIVE_GRAPH (1u << 4)  /* live_graph_new, graph_call */
 #define ORBISK_MODULE_SCREEN (1u << 5)      /* screen_size */
 #define ORBISK_MODULE_RANDOM (1u << 6)      /* random_below */
+
+/* The names of the host's operations that travel by name: through
+ * orbisk_call (module Orbisk) and graph_call (a LiveGraph window). Every
+ * side spells them from here. */
+#define ORBISK_MODULE_NAME_ORBISK "Orbisk"
+#define ORBISK_MODULE_NAME_LIVE_GRAPH "LiveGraph"
+#define ORBISK_OP_IS_LIGHT "is_light"
+#define ORBISK_OP_MUTE "mute"
+#define ORBISK_OP_SPEAK_MESSAGE "speak_message"
+#define ORBISK_OP_CAN_I_BET "can_I_bet"
+#define ORBISK_OP_BET_TIME_CLOSED "bet_time_closed"
+#define ORBISK_OP_RESULT_CHECK "result_check"
+#define ORBISK_OP_CLICK_AT "click_at"
+#define ORBISK_OP_FIND_BEST_COMBINATION "find_best_combination"
+#define ORBISK_OP_CLICK_AT_BASE_UNIT "click_at_base_unit"
+#define ORBISK_OP_CLICK_ON_TWELVE "click_on_twelve"
+#define ORBISK_OP_CLICK_ON_NUMBER "click_on_number"
+#define ORBISK_OP_CLICK_AT_REPEAT "click_at_repeat"
+#define ORBISK_OP_CLICK_AT_DOUBLE "click_at_double"
+#define ORBISK_OP_FORMAT_TIME "format_time"
+#define ORBISK_OP_SAVE_BALANCE "save_balance"
+#define ORBISK_OP_SAVE_DATA "save_data"
+#define ORBISK_OP_SEND_EMAIL "send_email"
+#define ORBISK_OP_GET_BASE_UNITS "get_base_units"
+#define ORBISK_GRAPH_OP_UPDATE_GRAPH "update_graph"
+#define ORBISK_GRAPH_OP_KEEP_ALIVE "keep_alive"
+#define ORBISK_GRAPH_OP_RUN "run"
+/* The keyword argument of send_email. */
+#define ORBISK_ARG_FROM_ADDR "from_addr"
 
 /* What a host hands to a plug-in when it loads it. Every function takes the
  * host's `state` first. The table and everything it points to stay valid
@@ -123,6 +156,18 @@ typedef struct orbisk_host {
   /* sizeof(orbisk_plugin) as the host knows it: a plug-in writes no
    * member of orbisk_plugin that lies beyond it. */
   uint32_t plugin_size;
+
+  /* The operations this host answers by name, as texts ending with a null
+   * pointer: "Orbisk.NAME" for each NAME that orbisk_call answers and
+   * "LiveGraph.NAME" for each that graph_call answers (the names are the
+   * ORBISK_OP_* below). A plug-in refuses to load when one it uses is not
+   * there, naming each missing one. Null: the host does not say. */
+  const char* const* operations;
+
+  /* The progress of the entry point under way: the share of its work done,
+   * 0 to 1, and what it is doing (a UTF-8 text, may be empty). A host may
+   * show it, and may ignore it. Null: not offered. */
+  int (*progress)(void* state, double done, const char* task, orbisk_reply* error);
 } orbisk_host;
 
 /* The size of the host table of version 1, before any member was added. */

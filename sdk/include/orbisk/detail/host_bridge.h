@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "orbisk/host.h"
 #include "orbisk/plugin_abi.h"
@@ -47,6 +48,9 @@ class HostBridge {
  private:
   Host& host_;
   orbisk_host table_;
+  // What table_.operations points at, while the bridge lives.
+  std::vector<std::string> operation_names_;
+  std::vector<const char*> operation_list_;
   std::exception_ptr pending_;
 
   static constexpr std::size_t kRecentArgs = 64;

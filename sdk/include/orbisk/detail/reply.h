@@ -2,6 +2,7 @@
 #ifndef ORBISK_DETAIL_REPLY_H_
 #define ORBISK_DETAIL_REPLY_H_
 
+#include <memory>
 #include <string>
 
 #include "orbisk/error.h"
@@ -19,7 +20,6 @@ class Reply {
   orbisk_reply* get() { return &c_; }
 
   bool has_value() const { return has_value_; }
-  const std::string& value_text() const { return value_; }
   // The value as parsed; null when the callee set none.
   Value value() const;
   // Throws the error the callee set (a host error when it set none).
@@ -37,6 +37,25 @@ class Reply {
   std::string value_;
   int kind_ = 0;
   std::string message_;
+};
+
+// An orbisk_reply for a call that answers through C numbers: nothing is
+// allocated unless the callee reports a failure. For hot paths.
+class LazyReply {
+ public:
+  LazyReply() : c_{this, &LazyReply::set_value, &LazyReply::set_error} {}
+  LazyReply(const LazyReply&) = delete;
+  LazyReply& operator=(const LazyReply&) = delete;
+
+  orbisk_reply* get() { return &c_; }
+  [[noreturn]] void throw_error() const;
+
+ private:
+  static void set_value(orbisk_reply*, const char*, size_t) {}
+  static void set_error(orbisk_reply* self, int kind, const char* message, size_t len);
+
+  orbisk_reply c_;
+  std::unique_ptr<Error> error_;
 };
 
 // Helpers for the callee's side.
