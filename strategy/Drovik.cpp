@@ -25,6 +25,7 @@
 #include "arithmetic/dozens.h"
 #include "arithmetic/number.h"
 #include "arithmetic/progression.h"
+#include "host/progress_report.h"
 #include "host/sdk_host_services.h"
 #include "live_run/live_run.h"
 #include "orbisk/check.h"
@@ -86,13 +87,17 @@ Value drovik_optimal_base_unit_entry(Context& c, const Args& a) {
   return drovik_optimal_base_unit(c.host, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
+// The exact entry points tell the host how far they have come, where its
+// table takes progress reports: a large case takes seconds.
+constexpr char kExactTask[] = "working out the exact probability";
+
 Value drovik_exact_percentage_entry(Context& c, const Args& a) {
-  return drovik_exact_percentage(c.host, a[0], a[1], a[2], a[3]);
+  return exact_percentage(c.host, a[0], a[1], a[2], a[3], progress_to_host(c.link, kExactTask)).percentage;
 }
 
 // The exact computation with what it took: for hosts that show the work.
 Value drovik_exact_analysis_entry(Context& c, const Args& a) {
-  return exact_analysis_value(exact_percentage(c.host, a[0], a[1], a[2], a[3]));
+  return exact_analysis_value(exact_percentage(c.host, a[0], a[1], a[2], a[3], progress_to_host(c.link, kExactTask)));
 }
 
 const std::vector<orbisk::EntryPoint<Context>>& entry_points() {

@@ -140,6 +140,11 @@ void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
     {
       ProgressLine progress;
       progress.start("working out the exact figures");
+      s.host().set_progress_hook([&progress](double done, std::string_view) { progress.share_done(done); });
+      struct Unhook {
+        ReferenceHost& host;
+        ~Unhook() { host.set_progress_hook(nullptr); }
+      } unhook{s.host()};
       f = exact_analysis(p, base, m);
     }
     print_exact(f, seconds_since(start), certain_reason(base, m, s.host().options().limits, runs_seen(f)));

@@ -12,6 +12,7 @@ namespace {
 
 constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
 constexpr std::size_t kMaxWidth = 79;  // one line of the narrowest usual terminal
+constexpr double kFirstDrawWithoutReport = 1.0;  // seconds
 
 }  // namespace
 
@@ -29,8 +30,14 @@ ProgressLine::~ProgressLine() {
   }
   wake_.notify_all();
   thread_.join();
+  clear_locked();
+}
+
+void ProgressLine::clear_locked() {
+  if (drawn_width_ == 0) return;
   print(stderr, "\r{:{}}\r", "", drawn_width_);
   std::fflush(stderr);
+  drawn_width_ = 0;
 }
 
 void ProgressLine::start(const std::string& task, std::uint64_t total_runs, const std::string& unit) {
@@ -40,14 +47,20 @@ void ProgressLine::start(const std::string& task, std::uint64_t total_runs, cons
   unit_ = unit;
   total_ = total_runs;
   done_.store(0, std::memory_order_relaxed);
+  share_.store(-1, std::memory_order_relaxed);
+  reported_.store(false, std::memory_order_relaxed);
   started_ = std::chrono::steady_clock::now();
-  draw_locked();
+  clear_locked();
 }
 
 void ProgressLine::draw_locked() {
   if (task_.empty()) return;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  std::string counts = total_ > 0 ? fmt::format(": {} of {} {}", done_.load(std::memory_order_relaxed), total_, unit_) : "";
+  if (!reported_.load(std::memory_order_relaxed) && seconds < kFirstDrawWithoutReport) return;
+  const double share = share_.load(std::memory_order_relaxed);
+  std::string counts = share >= 0    ? fmt::format(": {:.0f} % done", 100 * share)
+                       : total_ > 0 ? fmt::format(": {} of {} {}", done_.load(std::memory_order_relaxed), total_, unit_)
+                                    : "";
   std::string line = fmt::format("{}{}, {:.1f} s", task_, counts, seconds);
   if (line.size() > kMaxWidth) line = line.substr(0, kMaxWidth);
   // Pad over what the last drawing left, so no tail of a longer line stays.

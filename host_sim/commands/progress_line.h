@@ -28,14 +28,27 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   // Starts a new task: "working out the exact figures". Its clock and its
-  // count start from zero; the line is drawn at once. `unit` names what is
-  // counted ("runs", "choices").
+  // count start from zero. `unit` names what is counted ("runs",
+  // "choices"). A line already drawn is cleared, and the new one is drawn
+  // from the task's first report on (or after a second without one): a
+  // plug-in prints its own line ("Please wait ...") as its call begins, and
+  // that line then stands on a line of its own.
   void start(const std::string& task, std::uint64_t total_runs = 0, const std::string& unit = "runs");
   // The runs (or other units) done of the task so far (safe to call from any thread).
-  void runs_done(std::uint64_t done) { done_.store(done, std::memory_order_relaxed); }
+  void runs_done(std::uint64_t done) {
+    done_.store(done, std::memory_order_relaxed);
+    reported_.store(true, std::memory_order_relaxed);
+  }
+  // The share of the task done, 0 to 1, where it is known (safe to call
+  // from any thread); shown in place of the count.
+  void share_done(double share) {
+    share_.store(share, std::memory_order_relaxed);
+    reported_.store(true, std::memory_order_relaxed);
+  }
 
  private:
   void draw_locked();
+  void clear_locked();
   void redraw_until_stopped();
 
   bool on_;
@@ -45,6 +58,8 @@ class ProgressLine {
   std::string task_, unit_;
   std::uint64_t total_ = 0;
   std::atomic<std::uint64_t> done_{0};
+  std::atomic<double> share_{-1};  // below 0: not known
+  std::atomic<bool> reported_{false};
   std::chrono::steady_clock::time_point started_;
   std::size_t drawn_width_ = 0;
   std::thread thread_;

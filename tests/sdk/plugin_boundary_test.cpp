@@ -421,3 +421,37 @@ TEST(PluginDescribe, GivesEachEntryPointWithItsParametersAndBinding) {
 
 }  // namespace
 }  // namespace drovik::test
+
+namespace drovik::test {
+namespace {
+
+// Records the progress reports of the plug-in's calls.
+class ProgressHost : public TestHost {
+ public:
+  std::vector<double> shares;
+  std::vector<std::string> tasks;
+  void progress(double done, std::string_view task) override {
+    shares.push_back(done);
+    tasks.emplace_back(task);
+  }
+};
+
+// An exact computation of seconds tells the host how far it has come: the
+// share of the work, rising to 1, where the host's table takes reports.
+TEST(PluginProgress, TheExactComputationReportsTheShareDoneRisingToOne) {
+  for (const char* entry : {"Drovik_Exact_Percentage", "Drovik_Exact_Analysis"}) {
+    SCOPED_TRACE(entry);
+    ProgressHost host;
+    auto plugin = load_test_plugin("Drovik", host);
+    plugin->call(entry, Value::array({0.5, 3000, 300, 3000}));
+    ASSERT_GE(host.shares.size(), 3u);
+    EXPECT_TRUE(std::ranges::is_sorted(host.shares));
+    EXPECT_GE(host.shares.front(), 0.0);
+    EXPECT_LT(host.shares[host.shares.size() / 2], 1.0);
+    EXPECT_EQ(host.shares.back(), 1.0);
+    EXPECT_EQ(host.tasks.front(), "working out the exact probability");
+  }
+}
+
+}  // namespace
+}  // namespace drovik::test
