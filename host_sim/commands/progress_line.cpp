@@ -53,6 +53,16 @@ void ProgressLine::start(const std::string& task, std::uint64_t total_runs, cons
   clear_locked();
 }
 
+void ProgressLine::first_report() {
+  if (!on_) {
+    reported_.store(true, std::memory_order_relaxed);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  if (reported_.exchange(true, std::memory_order_relaxed)) return;
+  draw_locked();
+}
+
 void ProgressLine::draw_locked() {
   if (task_.empty()) return;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();

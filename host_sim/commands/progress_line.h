@@ -30,23 +30,26 @@ class ProgressLine {
   // Starts a new task: "working out the exact figures". Its clock and its
   // count start from zero. `unit` names what is counted ("runs",
   // "choices"). A line already drawn is cleared, and the new one is drawn
-  // from the task's first report on (or after a second without one): a
+  // at the task's first report and from then on (or after a second without
+  // one): a
   // plug-in prints its own line ("Please wait ...") as its call begins, and
   // that line then stands on a line of its own.
   void start(const std::string& task, std::uint64_t total_runs = 0, const std::string& unit = "runs");
   // The runs (or other units) done of the task so far (safe to call from any thread).
   void runs_done(std::uint64_t done) {
     done_.store(done, std::memory_order_relaxed);
-    reported_.store(true, std::memory_order_relaxed);
+    if (!reported_.load(std::memory_order_relaxed)) first_report();
   }
   // The share of the task done, 0 to 1, where it is known (safe to call
   // from any thread); shown in place of the count.
   void share_done(double share) {
     share_.store(share, std::memory_order_relaxed);
-    reported_.store(true, std::memory_order_relaxed);
+    if (!reported_.load(std::memory_order_relaxed)) first_report();
   }
 
  private:
+  // Draws the line at once: the plug-in's opening line has come by now.
+  void first_report();
   void draw_locked();
   void clear_locked();
   void redraw_until_stopped();

@@ -467,7 +467,7 @@ TEST(OrbiskSimAnalysis, LongWorkShowsProgressOnATerminalAndNowhereElse) {
   };
   fs::path data = make_temp_dir("drovik-progress-");
   const std::vector<Case> cases = {
-      {{"exact", "1", "100", "50", "100"}, "working out the exact figures, "},
+      {{"exact", "1", "100", "50", "100"}, "working out the exact figures: 100 % done, "},
       {{"--seed", "2", "percentage", "1", "100", "50", "100"}, "simulating runs: "},
       {{"--seed", "2", "--base-units", "1,2", "--data-dir", data.string(), "sweep", "--exact", "1000", "100", "1000"},
        "working out exactly on 2 threads: "},
