@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailurePath{"sweep_no_base_units", {"sweep", "100", "50", "100", "--base-units", ""},
                     "the host has no candidate base units", 1},
         FailurePath{"plan_no_balance", {"plan"}, "BALANCE", 2},
+        FailurePath{"history_no_runs_asked", {"history", "--last", "0"}, "--last", 2},
         FailurePath{"install_missing_folder", {"install", "/nonexistent-drovik"}, "Directory does not exist", 2},
         FailurePath{"install_no_installer", {"install", "DIR", "--plugins", "/nonexistent-drovik"},
                     "plug-in 'Add_strategy_Drovik' not found", 1},
