@@ -8,18 +8,20 @@
 #include <sstream>
 
 #include "commands/commands.h"
+#include "orbisk/file_read.h"
 #include "session.h"
 
 namespace orbisk_sim {
 namespace {
 
-// The file's bytes, or nothing when it cannot be read.
+// The file's bytes, or nothing when it cannot be read (also when it is no
+// regular file: the installer then says why).
 std::optional<std::string> snapshot(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  try {
+    return orbisk::read_file(path);
+  } catch (const orbisk::PathError&) {
+    return std::nullopt;
+  }
 }
 
 // The lines of `text` as the installer reads them: LF, CR LF and a lone CR

@@ -17,6 +17,8 @@
 #include "commands/commands.h"
 #include "commands/kex_settings.h"
 #include "orbisk/error.h"
+#include "orbisk/file_read.h"
+#include "orbisk/file_write.h"
 #include "print.h"
 #include "reports/books_check.h"
 #include "reports/email.h"
@@ -88,23 +90,17 @@ std::filesystem::path settings_file_path() {
 }
 
 // The settings waiting in the host's settings file, read before the run
-// takes them over: nothing when the file is missing or is not JSON (the
-// run's own error says so). A file without settings is refused: the run
+// takes them over: nothing when the file cannot be read (it is missing, or
+// no regular file) or is not JSON (the run's own error says so). A file without settings is refused: the run
 // would wait for the host form without end, and nothing in orbisk-sim would
 // ever write them.
 std::optional<Value> waiting_settings(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return std::nullopt;
   std::optional<Value> doc;
-  if (std::filesystem::file_size(file, ec) != 0) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-      doc = orbisk::from_json_text(text.str());
-    } catch (const orbisk::Error&) {
-      return std::nullopt;
-    }
+  try {
+    const std::string text = orbisk::read_file(file, {.platform_text = true});
+    if (!text.empty()) doc = orbisk::from_json_text(text);
+  } catch (const orbisk::Error&) {
+    return std::nullopt;  // missing, not a regular file, too large or not JSON
   }
   if (!doc || doc->is_null())
     throw orbisk::Error::host("no settings are waiting in " + file.string() +
@@ -421,20 +417,19 @@ int play(const HostOptions& options, RunOptions o, const Value& base, const Valu
 }
 
 // Whether the data folder can hold the run's reports: it is created (as the
-// run would create it) and a file is written into it and removed again.
+// run would create it) and a file of a unique name is written into it and
+// removed again (see check_folder_writable: no link or FIFO planted there is
+// followed, nothing is left behind).
 std::optional<std::string> data_dir_problem(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return "cannot create the folder " + dir.string() + ": " + ec.message();
   if (!std::filesystem::is_directory(dir, ec)) return dir.string() + " is not a folder";
-  std::filesystem::path probe = dir / ".orbisk-sim-write-test";
-  {
-    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-    out << "ok";
-    out.flush();
-    if (!out) return "cannot write into the folder " + dir.string();
+  try {
+    orbisk::check_folder_writable(dir);
+  } catch (const orbisk::Error& e) {
+    return e.what();
   }
-  std::filesystem::remove(probe, ec);
   return std::nullopt;
 }
 

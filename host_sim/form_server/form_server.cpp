@@ -28,6 +28,7 @@
 #include "form_server/form_guard.h"
 #include "form_server/own_page.h"
 #include "markup.h"
+#include "orbisk/file_read.h"
 #include "orbisk/file_write.h"
 #include "orbisk/value.h"
 
@@ -233,49 +234,22 @@ std::string why_port_unavailable(int port) {
   return error ? std::strerror(error) : "the port could not be bound";
 }
 
-// The bytes of a page, or nothing with `why` set when it is not a regular
-// file. The open does not block, so that a FIFO cannot hold the server.
-std::optional<std::string> read_page(const fs::path& file, std::string& why) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat info {};
-  std::optional<std::string> bytes;
-  if (::fstat(fd, &info) != 0) why = std::strerror(errno);
-  else if (!S_ISREG(info.st_mode)) why = "Not a regular file";
-  else bytes.emplace();
-  char buffer[1 << 16];
-  while (bytes) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) why = std::strerror(errno), bytes.reset();
-      break;
-    }
-    bytes->append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
-}
-
 #else
 
 std::string why_port_unavailable(int) { return "the port may be in use; try --port 0 for any free port"; }
 
+#endif  // _WIN32
+
+// The bytes of a page, or nothing with `why` set when it cannot be read or
+// is not a regular file (the read never blocks on a FIFO).
 std::optional<std::string> read_page(const fs::path& file, std::string& why) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in) {
-    why = "cannot be read";
+  try {
+    return orbisk::read_file(file);
+  } catch (const orbisk::PathError& e) {
+    why = e.reason();
     return std::nullopt;
   }
-  return bytes.str();
 }
-
-#endif  // _WIN32
 
 }  // namespace
 

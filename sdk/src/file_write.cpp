@@ -7,7 +7,9 @@
 #include <string>
 #include <system_error>
 
+#include "file_handle.h"
 #include "orbisk/error.h"
+#include "orbisk/file_read.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -22,6 +24,7 @@ namespace orbisk {
 namespace {
 
 namespace fs = std::filesystem;
+using detail::FileHandle;
 
 constexpr int kMaxLinks = 40;
 constexpr int kNameAttempts = 16;
@@ -33,6 +36,14 @@ std::string reason(int error_number) { return std::generic_category().message(er
 Error write_error(const fs::path& path, const std::string& why) {
   return Error::file("cannot write " + quoted(path) + ": " + why);
 }
+
+Error folder_error(const fs::path& dir, const std::string& why) {
+  return Error::file("cannot write into " + quoted(dir) + ": " + why);
+}
+
+// The name of the probe of check_folder_writable: its files are
+// temporaries of this target, which never exists.
+constexpr const char* kProbeName = ".orbisk-write-probe";
 
 Error append_error(const fs::path& path, const std::string& why) {
   return Error::file("cannot append to " + quoted(path) + ": " + why);
@@ -66,27 +77,6 @@ fs::path write_target(const fs::path& path) {
 #if !defined(_WIN32)
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now; returns 0 or the error number of a failed close.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // Writes all of `bytes`; returns 0 or the error number that stopped it.
 int write_all(int fd, std::string_view bytes) {
@@ -159,7 +149,7 @@ void write_file_atomically(const fs::path& path, std::string_view bytes, WriteOp
   if (exists && !S_ISREG(existing.st_mode)) throw write_error(path, "not a regular file");
 
   Temporary temp;
-  Descriptor fd(temp.create(target, exists ? 0600 : 0666));
+  FileHandle fd(temp.create(target, exists ? 0600 : 0666));
   if (fd.get() < 0) throw write_error(path, reason(errno));
   int error = exists ? copy_owner_and_mode(fd.get(), existing) : 0;
   if (error == 0) error = write_all(fd.get(), bytes);
@@ -173,7 +163,7 @@ void write_file_atomically(const fs::path& path, std::string_view bytes, WriteOp
 }
 
 void append_record(const fs::path& path, std::string_view line) {
-  Descriptor fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  FileHandle fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
   if (fd.get() < 0) throw append_error(path, reason(errno));
   // Appenders in other processes wait here, so that the length read below
   // is still the file's length when a failed write is rolled back to it.
@@ -201,41 +191,37 @@ void append_record(const fs::path& path, std::string_view line) {
   if (const int close_error = fd.close()) throw append_error(path, reason(close_error));
 }
 
+void empty_file(const fs::path& path) {
+  FileHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd.valid()) {
+    const int error = errno;
+    // A folder, or a FIFO without a reader, refuses the open for writing.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+      throw PathError(not_regular_reason(detail::file_type_of(info.st_mode)), path);
+    throw PathError(reason(error), path);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throw PathError(reason(errno), path);
+  if (!S_ISREG(info.st_mode)) throw PathError(not_regular_reason(detail::file_type_of(info.st_mode)), path);
+  if (::ftruncate(fd.get(), 0) != 0) throw PathError(reason(errno), path);
+  if (const int error = fd.close()) throw PathError(reason(error), path);
+}
+
+void check_folder_writable(const fs::path& dir) {
+  Temporary probe;
+  FileHandle fd(probe.create(dir / kProbeName, 0600));
+  if (!fd.valid()) throw folder_error(dir, reason(errno));
+  int error = write_all(fd.get(), "ok\n");
+  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+  const int close_error = fd.close();
+  if (error == 0) error = close_error;
+  if (error != 0) throw folder_error(dir, reason(error));
+}
+
 #else  // _WIN32
 
 namespace {
-
-// The system's text for a Windows error code, without its final period.
-std::string windows_reason(DWORD code) {
-  char text[512];
-  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.')) --n;
-  if (n == 0) return "Windows error " + std::to_string(code);
-  return std::string(text, n);
-}
-
-// Closes a handle when it goes out of scope.
-class Handle {
- public:
-  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (valid()) ::CloseHandle(h_);
-  }
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  // Closes now; returns 0 or the error code of a failed close.
-  DWORD close() {
-    const BOOL ok = ::CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-    return ok ? 0 : ::GetLastError();
-  }
-
- private:
-  HANDLE h_;
-};
 
 // Writes all of `bytes`; returns 0 or the error code that stopped it.
 DWORD write_all(HANDLE h, std::string_view bytes) {
@@ -297,27 +283,27 @@ void write_file_atomically(const fs::path& path, std::string_view bytes, WriteOp
     throw write_error(path, reason(EISDIR));
 
   Temporary temp;
-  Handle file(temp.create(target));
-  if (!file.valid()) throw write_error(path, windows_reason(::GetLastError()));
+  FileHandle file(temp.create(target));
+  if (!file.valid()) throw write_error(path, detail::windows_reason(::GetLastError()));
   DWORD error = write_all(file.get(), bytes);
   if (error == 0 && options.durable && !::FlushFileBuffers(file.get())) error = ::GetLastError();
   const DWORD close_error = file.close();
   if (error == 0) error = close_error;
   if (error == 0) error = move_over(temp.path(), target);
-  if (error != 0) throw write_error(path, windows_reason(error));
+  if (error != 0) throw write_error(path, detail::windows_reason(error));
   temp.renamed();
 }
 
 void append_record(const fs::path& path, std::string_view line) {
-  Handle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) throw append_error(path, windows_reason(::GetLastError()));
+  if (!file.valid()) throw append_error(path, detail::windows_reason(::GetLastError()));
   // Appenders in other processes wait here (see the POSIX version).
   OVERLAPPED whole{};
   if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
-    throw append_error(path, windows_reason(::GetLastError()));
+    throw append_error(path, detail::windows_reason(::GetLastError()));
   LARGE_INTEGER length{};
-  if (!::GetFileSizeEx(file.get(), &length)) throw append_error(path, windows_reason(::GetLastError()));
+  if (!::GetFileSizeEx(file.get(), &length)) throw append_error(path, detail::windows_reason(::GetLastError()));
   char last = '\n';
   if (length.QuadPart > 0) {
     LARGE_INTEGER at;
@@ -325,7 +311,7 @@ void append_record(const fs::path& path, std::string_view line) {
     DWORD read = 0;
     if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) || !::ReadFile(file.get(), &last, 1, &read, nullptr) ||
         read != 1)
-      throw append_error(path, windows_reason(::GetLastError()));
+      throw append_error(path, detail::windows_reason(::GetLastError()));
   }
   std::string text;
   text.reserve(line.size() + 2);
@@ -335,14 +321,38 @@ void append_record(const fs::path& path, std::string_view line) {
   if (error == 0) error = write_all(file.get(), text);
   if (error == 0 && !::FlushFileBuffers(file.get())) error = ::GetLastError();
   if (error != 0) {
-    std::string why = windows_reason(error);
+    std::string why = detail::windows_reason(error);
     if (!::SetFilePointerEx(file.get(), length, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get()))
       why += "; cutting it back to its previous " + std::to_string(length.QuadPart) +
-             " bytes failed too: " + windows_reason(::GetLastError());
+             " bytes failed too: " + detail::windows_reason(::GetLastError());
     throw append_error(path, why);
   }
   ::UnlockFileEx(file.get(), 0, MAXDWORD, MAXDWORD, &whole);
-  if (const DWORD close_error = file.close()) throw append_error(path, windows_reason(close_error));
+  if (const DWORD close_error = file.close()) throw append_error(path, detail::windows_reason(close_error));
+}
+
+void empty_file(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(fs::status(path, ec))) throw PathError(not_regular_reason(fs::file_type::directory), path);
+  FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) throw PathError(detail::windows_reason(::GetLastError()), path);
+  const DWORD kind = ::GetFileType(file.get());
+  if (kind == FILE_TYPE_CHAR) throw PathError(not_regular_reason(fs::file_type::character), path);
+  if (kind != FILE_TYPE_DISK) throw PathError(not_regular_reason(fs::file_type::fifo), path);
+  if (!::SetEndOfFile(file.get())) throw PathError(detail::windows_reason(::GetLastError()), path);
+  if (const DWORD error = file.close()) throw PathError(detail::windows_reason(error), path);
+}
+
+void check_folder_writable(const fs::path& dir) {
+  Temporary probe;
+  FileHandle file(probe.create(dir / kProbeName));
+  if (!file.valid()) throw folder_error(dir, detail::windows_reason(::GetLastError()));
+  DWORD error = write_all(file.get(), "ok\n");
+  if (error == 0 && !::FlushFileBuffers(file.get())) error = ::GetLastError();
+  const DWORD close_error = file.close();
+  if (error == 0) error = close_error;
+  if (error != 0) throw folder_error(dir, detail::windows_reason(error));
 }
 
 #endif  // _WIN32

@@ -1,14 +1,11 @@
 #include "settings/hand_over.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "orbisk/error.h"
+#include "orbisk/file_write.h"
 #include "settings/settings_file.h"
 
 namespace drovik {
@@ -24,14 +21,6 @@ void create_folder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) throw file_error(ec.message(), folder);
-}
-
-// Opens the file for writing and closes it at once, leaving it empty.
-void empty_file(const fs::path& path) {
-  std::ofstream f(path, std::ios::out | std::ios::trunc);
-  if (!f) throw file_error(std::strerror(errno), path);
-  f.close();
-  if (f.fail()) throw file_error(std::strerror(errno), path);
 }
 
 }  // namespace
@@ -53,7 +42,7 @@ orbisk::Value hand_over_settings(const EmptyReadHook& after_empty_read) {
   create_folder(paths.user_data_path);
   const orbisk::Value file_path = paths.file_path.string();
   orbisk::Value data = read_data_from_file(file_path);
-  empty_file(paths.file_path);
+  orbisk::empty_file(paths.file_path);  // never blocks on a FIFO put in its place
   // The form writes the file whenever the user saves; poll until it has.
   for (int reads = 1; data.is_null(); ++reads) {
     if (after_empty_read) after_empty_read(reads);

@@ -32,7 +32,9 @@ using EmptyReadHook = std::function<void(int reads)>;
 // null). Settings found by the first read are consumed; settings found by a
 // re-read stay in the file. Throws the file and JSON errors of
 // read_data_from_file, a file error for a folder that cannot be created or a
-// file that cannot be emptied, and settings_paths()'s error.
+// file that cannot be emptied (also one that is no regular file any more:
+// the emptying never blocks on a FIFO put in its place), and
+// settings_paths()'s error.
 orbisk::Value hand_over_settings(const EmptyReadHook& after_empty_read = nullptr);
 
 }  // namespace drovik

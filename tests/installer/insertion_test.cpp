@@ -282,7 +282,7 @@ TEST(DiskInsertion, DirectoryInsteadOfFileIsAnError) {
   std::ostringstream out;
   add_code_after_line(dir.path(), "X", "A", out);
   EXPECT_EQ(out.str(), "An error occurred: cannot read '" + dir.path().string() +
-                           "': Is a directory\n");
+                           "': Not a regular file but a directory\n");
 }
 
 TEST(DiskInsertion, NotFoundLeavesTheBytesAlone) {

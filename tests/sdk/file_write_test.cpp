@@ -206,6 +206,18 @@ TEST(FileWriteFullDisk, LeavesTheTargetAsItWasAndNoTemporary) {
   EXPECT_EQ(read_file(target), std::string(page, 'n'));
 }
 
+TEST(FileWriteFullDisk, TheFoldersProbeFailsAndLeavesNothingBehind) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  drovik::test::SmallDisk disk(2 * page);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  check_folder_writable(disk.path());
+  EXPECT_THAT(names_in(disk.path()), SizeIs(0));
+  put_file(disk.path() / "filler", std::string(4 * page, 'x'));
+  EXPECT_THAT([&] { check_folder_writable(disk.path()); },
+              RaisesError(ErrorKind::kFile, "cannot write into '" + disk.path().string() + "': No space left on device"));
+  EXPECT_EQ(names_in(disk.path()), std::vector<std::string>{"filler"});
+}
+
 TEST(FileWriteFullDisk, AnAppendThatDoesNotFitIsRolledBack) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   drovik::test::SmallDisk disk(2 * page);

@@ -56,6 +56,24 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view b
 // REQUIRES: `line` holds no line end; the file's folder exists.
 void append_record(const std::filesystem::path& path, std::string_view line);
 
+// Empties the regular file at `path` (creating it, empty, when there is
+// none), as a reader that takes over what the file held does.
+//
+// The open never blocks, so that a FIFO put in the file's place cannot
+// hold the caller, and only a regular file (or a link to one) is emptied.
+// Throws orbisk::PathError (file_read.h), "Not a regular file but a FIFO:
+// 'PATH'" or the system's reason and the path, and then leaves the file as
+// it was.
+void empty_file(const std::filesystem::path& path);
+
+// Checks that files can be written into the folder `dir`, by writing one:
+// a few bytes go into a new file of a unique name there (".NAME.tmp-...",
+// as a temporary of write_file_atomically), created exclusively so that no
+// link or FIFO planted in the folder is followed or opened; the file is
+// flushed and removed again on every path, a full disk included.
+// Throws orbisk::Error (file) "cannot write into 'DIR': REASON".
+void check_folder_writable(const std::filesystem::path& dir);
+
 // Returns the file that a write of `path` replaces: `path` itself, or for
 // a symbolic link the file at the end of its chain of links (which need not
 // exist yet). Throws orbisk::Error (file) for a chain of more than 40 links.

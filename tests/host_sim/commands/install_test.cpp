@@ -3,6 +3,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -213,6 +214,41 @@ TEST_F(OrbiskSimInstall, KilledAtAnyMomentLeavesEachFileWholeAndTheNextRunComple
   fs::remove_all(pristine);
   fs::remove_all(data);
 }
+
+#ifndef _WIN32
+// A form page that is a FIFO, or a script that is a link to a device, is
+// refused at once by the host's and the installer's reads alike; the other
+// file is still installed.
+TEST_F(OrbiskSimInstall, AFileThatIsNoRegularFileIsRefusedWithoutBlocking) {
+  const fs::path html = dir_ / "index.html", js = dir_ / "scripts.js";
+  const std::string js0 = slurp(js);
+  fs::remove(html);
+  ASSERT_EQ(::mkfifo(html.c_str(), 0600), 0);
+  StoppedResult r = run_command_until(ORBISK_TEST_SIM, {"install", dir_.string()}, {}, std::string(1, '\0'), 20);
+  ASSERT_FALSE(r.stopped) << "install blocked on a FIFO";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("An error occurred: cannot read '" + html.string() + "': Not a regular file but a FIFO\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("index.html: not readable, not installed"), std::string::npos) << r.out;
+  EXPECT_NE(slurp(js).find("toggleDrovikOptions();"), std::string::npos);
+
+  fs::remove(html);
+  fs::copy_file(fs::path(ORBISK_TEST_SOURCE_DIR) / "host_sim" / "form" / "index.html", html);
+  fs::remove(js);
+  fs::create_symlink("/dev/zero", js);
+  r = run_command_until(ORBISK_TEST_SIM, {"install", dir_.string()}, {}, std::string(1, '\0'), 20);
+  ASSERT_FALSE(r.stopped) << "install read a device without end";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("An error occurred: cannot read '" + js.string() + "': Not a regular file but a character "
+                       "device\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("scripts.js: not readable, not installed"), std::string::npos) << r.out;
+  EXPECT_NE(slurp(html).find("drovik_style_container"), std::string::npos);
+  (void)js0;
+}
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace drovik::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/mount.h>
+#include <sys/stat.h>
 #endif
 
 #include <cstdio>
@@ -540,6 +541,73 @@ TEST(BooksCheck, ADifferenceIsAFaultWithBothBalances) {
             "the strategy booked 95 but the table holds 95; the balances parted when spin 2 was bet on: the table "
             "held 95, the strategy's balance was 90");
 }
+
+#ifndef _WIN32
+// A settings file that is a FIFO or a link to a device is refused at once,
+// by the host's own look at it as by the run's read.
+TEST_F(OrbiskSimLive, ASettingsFileThatIsNoRegularFileIsRefusedWithoutBlocking) {
+  const fs::path file = dir_ / "appdata" / "Quillfen_Roulette" / "form_data.txt";
+  fs::create_directories(file.parent_path());
+  const std::vector<std::string> args = {"--data-dir", dir_.string(), "live", "--settings-file"};
+  const std::vector<std::string> env = {"APPDATA=" + (dir_ / "appdata").string()};
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  StoppedResult r = run_command_until(ORBISK_TEST_SIM, args, env, std::string(1, '\0'), 20);
+  ASSERT_FALSE(r.stopped) << "live blocked on a FIFO";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("file error: Not a regular file but a FIFO: '" + file.string() + "'"), std::string::npos)
+      << r.err;
+  fs::remove(file);
+  fs::create_symlink("/dev/zero", file);
+  r = run_command_until(ORBISK_TEST_SIM, args, env, std::string(1, '\0'), 20);
+  ASSERT_FALSE(r.stopped) << "live read a device without end";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("file error: Not a regular file but a character device: '" + file.string() + "'"),
+            std::string::npos)
+      << r.err;
+}
+#endif  // _WIN32
+
+#ifndef _WIN32
+// The check that the data folder is writable writes a file of its own: a
+// link planted under the name it once used is not followed (the linked file
+// keeps its bytes), a FIFO there does not hold it, and on a full disk it
+// leaves nothing behind.
+TEST_F(OrbiskSimLive, TheDataFoldersProbeFollowsNoLinkOpensNoFifoAndLeavesNothing) {
+  const fs::path data = dir_ / "data", precious = dir_ / "precious.txt";
+  fs::create_directories(data);
+  { std::ofstream(precious, std::ios::binary) << "precious user data"; }
+  fs::create_symlink(precious, data / ".orbisk-sim-write-test");
+  const std::vector<std::string> env = {"APPDATA=" + (dir_ / "appdata").string()};
+  CommandResult r = run_sim({"--data-dir", data.string(), "--wheel", "0", "live", "--goal", "10"}, env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_all(precious), "precious user data");
+
+  fs::remove(data / ".orbisk-sim-write-test");
+  ASSERT_EQ(::mkfifo((data / ".orbisk-sim-write-test").c_str(), 0600), 0);
+  StoppedResult s = run_command_until(ORBISK_TEST_SIM, {"--data-dir", data.string(), "--wheel", "0", "live", "--goal",
+                                                        "10"},
+                                      env, std::string(1, '\0'), 20);
+  EXPECT_FALSE(s.stopped) << "live blocked on a FIFO in its data folder";
+  EXPECT_EQ(s.status, 0) << s.err;
+
+  const fs::path disk = dir_ / "disk";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  struct Unmount {
+    fs::path dir;
+    ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  { std::ofstream(disk / "filler", std::ios::binary) << std::string(128 * 1024, 'x'); }
+  r = run_sim({"--data-dir", disk.string(), "live"}, env);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot write into '" + disk.string() + "': No space left on device"), std::string::npos)
+      << r.err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(disk)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"filler"});
+}
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace drovik::test
