@@ -6,6 +6,8 @@
 #include <iostream>
 #include <mutex>
 
+#include "print.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #define dup _dup
@@ -43,7 +45,7 @@ Routing& routing() {
 
 void point_stdout_at(int fd) {
   std::cout.flush();
-  std::fflush(stdout);
+  flush_output(stdout);
   dup2(fd, kStdout);
 }
 

@@ -204,7 +204,7 @@ class RunHeading {
   void add(const std::string& line) { text_ += line; }
   void release(std::FILE* to) {
     write_text(to, text_);
-    std::fflush(to);
+    flush_output(to);
     text_.clear();
   }
 
@@ -226,13 +226,13 @@ class SpinPrinter : public TableObserver {
     int level = layout_level(s, base_unit_);
     print("spin {}: result {}, stake {}, level {}, table balance {}\n", s.spin, s.result, money_text(s.staked),
           level ? std::to_string(level) : "?", money_text(s.balance));
-    std::fflush(stdout);
+    flush_output(stdout);
   }
   void on_notice(const std::string& text) override {
     view_.clear();
     heading_.release(stdout);
     print("({})\n", text);
-    std::fflush(stdout);
+    flush_output(stdout);
   }
 
  private:

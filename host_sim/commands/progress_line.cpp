@@ -36,7 +36,7 @@ ProgressLine::~ProgressLine() {
 void ProgressLine::clear_locked() {
   if (drawn_width_ == 0) return;
   print(stderr, "\r{:{}}\r", "", drawn_width_);
-  std::fflush(stderr);
+  flush_output(stderr);
   drawn_width_ = 0;
 }
 
@@ -76,7 +76,7 @@ void ProgressLine::draw_locked() {
   // Pad over what the last drawing left, so no tail of a longer line stays.
   std::size_t width = std::max(line.size(), drawn_width_);
   print(stderr, "\r{:<{}}", line, width);
-  std::fflush(stderr);
+  flush_output(stderr);
   drawn_width_ = line.size();
 }
 

@@ -1,5 +1,6 @@
 #include "table/live_view.h"
 
+#include "print.h"
 #include "terminal.h"
 
 namespace orbisk_sim {
@@ -18,21 +19,21 @@ void LiveView::show(const std::string& line) {
 void LiveView::refresh() {
   if (!out_ || line_.empty() || shown_) return;
   std::fprintf(out_, "\r\033[K%s", line_.c_str());
-  std::fflush(out_);
+  flush_output(out_);
   shown_ = true;
 }
 
 void LiveView::clear() {
   if (!out_ || !shown_) return;
   std::fputs("\r\033[K", out_);
-  std::fflush(out_);
+  flush_output(out_);
   shown_ = false;
 }
 
 void LiveView::finish() {
   if (!out_ || !shown_) return;
   std::fputc('\n', out_);
-  std::fflush(out_);
+  flush_output(out_);
   shown_ = false;
   line_.clear();
 }
