@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "interrupt.h"
 #include "orbisk/error.h"
 #include "orbisk/plugin_abi.h"
 
@@ -91,7 +92,7 @@ void ReferenceHost::sleep(double seconds) {
   ++sleep_calls_;
   trace_.write("sleep", Value::array({seconds}));
   if (options_.real_time)
-    orbisk::Host::sleep(seconds);
+    sleep_unless_interrupted(seconds);  // a player's Ctrl-C fails the next table operation at once
   else if (seconds > 0)
     clock_ += seconds;
 }

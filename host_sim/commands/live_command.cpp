@@ -16,6 +16,7 @@
 #include "commands/cli_values.h"
 #include "commands/commands.h"
 #include "commands/kex_settings.h"
+#include "interrupt.h"
 #include "orbisk/error.h"
 #include "orbisk/file_read.h"
 #include "orbisk/file_write.h"
@@ -360,6 +361,31 @@ RunSummary summarise(Session& s, orbisk::Plugin& plugin, const Value& base, cons
   return summary;
 }
 
+// A run stopped by its player: the host records what was played (the run
+// saved no record), says so, and ends as an interrupted program does.
+int record_interrupted_run(Session& s, const RunOptions& o, const Value& base, const Value& balance,
+                           const Value& goal, const Value& max_loss, double seconds) {
+  const int signal = interrupt_signal();
+  Table& t = s.table();
+  // Chips put down for a spin that was not played go back to the player.
+  const Value final_balance = t.balance_known() ? money_value(t.balance() + t.layout().total()) : balance;
+  const std::size_t spins = t.spins().size();
+  const Value record = Value::array({local_date(), o.casino, "KEX Drovik", base, balance, goal, final_balance,
+                                     "Interrupted", format_duration(Value(std::floor(seconds)))});
+  RunSummary summary;
+  summary.max_loss = max_loss;
+  summary.spins = spins;
+  summary.reason = fmt::format("stopped by {} after {} {}", interrupt_name(signal), spins, spins == 1 ? "spin" : "spins");
+  summary.money_from = t.balance_known() ? "the table's balance, with the chips of a spin not played given back"
+                                         : "the balance the run started with: no chip went down";
+  s.reports().save_interrupted(record, summary);
+  print("outcome: interrupted by {} after {} {}, table balance {}\n", interrupt_name(signal), spins,
+        spins == 1 ? "spin" : "spins", json(final_balance));
+  print("history: {} (run {}, marked interrupted)\n", s.reports().files().history().string(),
+        s.reports().files().run_id());
+  return interrupted_status(signal);
+}
+
 int play(const HostOptions& options, RunOptions o, const Value& base, const Value& balance, const Value& goal,
          const Value& max_loss) {
   auto wall_start = std::chrono::steady_clock::now();
@@ -390,13 +416,27 @@ int play(const HostOptions& options, RunOptions o, const Value& base, const Valu
   s.reports().set_summarise([&s, &plugin, base, max_loss, played](const Value& record) {
     return summarise(s, plugin, base, max_loss, played, record);
   });
-  try {
-    SpinPrinter printer(s.table(), s.live_view(), base.get<double>(), heading);
-    plugin.call("Drovik_Strategy", Value::array({o.casino, o.table, o.currency, base, balance, goal, max_loss,
-                                                 settings, o.email, host_value(o.version), o.graph}));
-  } catch (...) {
-    heading.release(stderr);
-    throw;
+  {
+    InterruptCatcher catcher;
+    const double started = s.host().now();
+    try {
+      SpinPrinter printer(s.table(), s.live_view(), base.get<double>(), heading);
+      plugin.call("Drovik_Strategy", Value::array({o.casino, o.table, o.currency, base, balance, goal, max_loss,
+                                                   settings, o.email, host_value(o.version), o.graph}));
+    } catch (const orbisk::Error& e) {
+      if (!interrupt_signal() || s.reports().last_record()) {
+        heading.release(stderr);
+        throw;
+      }
+      heading.release(stdout);
+      s.live_view().clear();
+      flush_output(stdout);
+      write_text(stderr, e.to_string() + "\n");
+      return record_interrupted_run(s, o, base, balance, goal, max_loss, s.host().now() - started);
+    } catch (...) {
+      heading.release(stderr);
+      throw;
+    }
   }
   heading.release(stdout);
   s.live_view().clear();

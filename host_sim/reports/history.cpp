@@ -106,7 +106,8 @@ orbisk::Value history_entry(const std::string& run_id, const std::string& saved_
   if (summary && !summary->reason.empty()) entry["reason"] = summary->reason;
   if (summary) entry["money_from"] = summary->money_from;
   if (summary && summary->table_balance) entry["table_balance"] = *summary->table_balance;
-  entry["record"] = record;
+  if (summary && summary->interrupted) entry["interrupted"] = true;
+  entry["record"] = summary && summary->interrupted ? orbisk::Value() : record;
   return entry;
 }
 

@@ -14,6 +14,9 @@
 //   see RunSummary)
 // Lines of older versions lack max_loss, spins, reason and money_from;
 // history_entry and read_history are the two sides of the format.
+// A run that its player stopped saves no record; the host writes its line,
+// with the table's balance as the final balance, the outcome "Interrupted",
+// "interrupted":true and "record":null.
 // balances.jsonl, one line per save_balance, numbered within the run (a
 // live run saves its spin indices first, then its balances):
 //   {"run":"20250307-101500-3fa2c1","saved_at":"...","n":1,"list":[0,1,2,3]}
@@ -37,6 +40,7 @@ struct RunSummary {
   std::string reason;                   // why the run stopped ("" when unknown)
   std::optional<orbisk::Value> max_loss;  // the loss limit the run was started with
   std::optional<std::size_t> spins;     // the spins played at the table
+  bool interrupted = false;             // the host stopped the run: the record is the host's
   // Where the money figures of the record come from, and the table's
   // balance when it is not the record's.
   std::string money_from = kMoneyAsSaved;

@@ -65,6 +65,13 @@ void Reports::save_data(const Value& record) {
   last_record_ = record;
 }
 
+void Reports::save_interrupted(const Value& record, RunSummary summary) {
+  summary.interrupted = true;
+  summary_ = summary;
+  append_line(files_.history(),
+              orbisk::to_json_text(history_entry(files_.run_id(), utc_timestamp(), record, &summary_)));
+}
+
 void Reports::send_email(const Value& values, const Value& kwargs) {
   for (const auto& [name, value] : kwargs.items())
     if (name != "from_addr") throw orbisk::Error::host("send_email takes no named value '" + name + "'");

@@ -46,6 +46,10 @@ class Reports {
 
   void save_balance(const orbisk::Value& list);
   void save_data(const orbisk::Value& record);
+  // Records a run that the host stopped before the run saved its record:
+  // the nine entries of `record`, as the host saw them, with `summary`,
+  // marked interrupted (see history.h).
+  void save_interrupted(const orbisk::Value& record, RunSummary summary);
   // `kwargs` must hold from_addr and nothing else.
   void send_email(const orbisk::Value& values, const orbisk::Value& kwargs);
   std::unique_ptr<orbisk::HostGraph> make_graph(const orbisk::Value& args);

@@ -63,4 +63,17 @@ std::string utc_timestamp() {
   return text;
 }
 
+std::string local_date() {
+  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+#if defined(_WIN32)
+  localtime_s(&tm, &t);
+#else
+  localtime_r(&t, &tm);
+#endif
+  char text[16];
+  std::strftime(text, sizeof text, "%d/%m/%Y", &tm);
+  return text;
+}
+
 }  // namespace orbisk_sim

@@ -50,6 +50,9 @@ std::tm utc_now();
 // The current time in UTC, "2025-03-07T10:15:00Z".
 std::string utc_timestamp();
 
+// Today's local date as a run record gives it, "07/03/2025".
+std::string local_date();
+
 }  // namespace orbisk_sim
 
 #endif  // ORBISK_SIM_REPORTS_RUN_FILES_H_

@@ -1,7 +1,8 @@
 #include "table/table_clock.h"
 
 #include <chrono>
-#include <thread>
+
+#include "interrupt.h"
 
 namespace orbisk_sim {
 
@@ -16,7 +17,7 @@ void TableClock::wait_until(double t) {
       waited_ += left;
       return;
     }
-    std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    if (!sleep_unless_interrupted(left)) throw_if_interrupted();  // a player's Ctrl-C ends the wait
   }
 }
 

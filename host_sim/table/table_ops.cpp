@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "interrupt.h"
 #include "orbisk/entry_points.h"
 #include "orbisk/plugin_abi.h"
 
@@ -96,6 +97,7 @@ const std::vector<orbisk::EntryPoint<Table>>& table_operations() {
 void add_table_ops(ReferenceHost& host, Table& t) {
   for (const auto& op : table_operations())
     host.add_op(op.name, [&op, &t](const Value& args, const Value& kwargs) {
+      throw_if_interrupted();  // a player's Ctrl-C ends the run here
       return orbisk::call_operation(op, t, args, kwargs);
     });
 }

@@ -118,13 +118,13 @@ std::string without_cr_before_lf(std::string text) {
 std::string read_bytes(const fs::path& path, std::uintmax_t max_bytes) {
   // The file's kind first, in the words of the other reads: Windows
   // refuses to open a folder with "Access is denied".
+  // A device name (NUL, CON) is no file to the file system, but opens.
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (ec) throw PathError(ec.message(), path);
-  if (fs::is_directory(status)) throw PathError(not_regular_reason(fs::file_type::directory), path);
+  if (!ec && fs::is_directory(status)) throw PathError(not_regular_reason(fs::file_type::directory), path);
   detail::FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) throw PathError(detail::windows_reason(::GetLastError()), path);
+  if (!file.valid()) throw PathError(ec ? ec.message() : detail::windows_reason(::GetLastError()), path);
   // A console, NUL or a named pipe is no file on a disk.
   const DWORD kind = ::GetFileType(file.get());
   if (kind != FILE_TYPE_DISK) throw PathError(not_regular_reason(type_of(kind)), path);
