@@ -71,16 +71,6 @@ class HeldRun {
     }
     return false;
   }
-  // Waits until the child has written something; false after ten seconds.
-  bool started() {
-    for (int i = 0; i < 1000; ++i) {
-      int waiting = 0;
-      ::ioctl(out_[0], FIONREAD, &waiting);
-      if (waiting > 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
   void signal(int sig) { ::kill(pid_, sig); }
   bool still_running() { return ::waitpid(pid_, &wstatus_, WNOHANG) == 0; }
   // Reads all of the output and waits for the end of the child.
@@ -190,9 +180,13 @@ TEST_F(LiveInterrupt, ASecondCtrlCEndsTheProgramAtOnce) {
 // With --real-time the table's windows are waited out for real: a signal
 // does not wait for them to end.
 TEST_F(LiveInterrupt, AWaitOfTheTableDoesNotHoldTheSignal) {
-  HeldRun run({"--data-dir", dir_.string(), "--real-time", "live", "--no-graph"});
-  ASSERT_TRUE(run.started());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the run has begun its first wait
+  const fs::path trace = dir_ / "trace.jsonl";
+  HeldRun run({"--data-dir", dir_.string(), "--trace", trace.string(), "--real-time", "live", "--no-graph"});
+  // The run has begun once it traces its first operation; the table's
+  // betting window then keeps it waiting for seconds.
+  for (int i = 0; i < 1000 && !(fs::exists(trace) && fs::file_size(trace) > 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(trace) && fs::file_size(trace) > 0) << "the run did not start";
   const auto signalled = std::chrono::steady_clock::now();
   run.signal(SIGINT);
   run.drain();
