@@ -2,6 +2,7 @@
 #ifndef ORBISK_SIM_OPTIONS_H_
 #define ORBISK_SIM_OPTIONS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,10 @@
 
 namespace orbisk_sim {
 
+// How many limits max_bets answers: one per kind of bet, straight-up to dozen.
+inline constexpr std::size_t kTableLimits = 6;
+
+// The defaults below are the ones orbisk-sim --help shows.
 struct HostOptions {
   std::filesystem::path plugins;             // where plug-ins are looked up
   std::optional<std::filesystem::path> bundle;  // the bundle folder reported to plug-ins

@@ -56,12 +56,15 @@ void parse_screen(const std::string& text, HostOptions& o) {
   o.screen_height = h;
 }
 
-// The host options, the same on the command line as after a command.
+// The host options, the same on the command line as after a command. The
+// help shows the defaults of a HostOptions as it is made (the folders' are
+// worked out when the program starts).
 void add_host_options(CLI::App& app, HostOptions& o) {
+  static const HostOptions kDefaults;
   auto group = [](CLI::Option* opt) { return opt->group(kHostGroup); };
   group(app.add_option("--plugins", o.plugins, "Folder where the plug-ins are looked up"))
       ->type_name("DIR")
-      ->default_str(o.plugins.string());
+      ->default_str(default_plugin_dir().string());
   group(app.add_option_function<std::string>(
             "--bundle", [&o](const std::string& dir) { o.bundle = dir; },
             "The folder the host says it runs from; the installer edits the settings form in it "
@@ -81,25 +84,28 @@ void add_host_options(CLI::App& app, HostOptions& o) {
             },
             "The results of the next spins, in order (0 to 36); once they are used up, the next spin fails "
             "with \"wheel script exhausted\"",
-            number_item()))
-      ->check(whole_item(0, 36, "a result"))
+            {number_item(), whole_item(0, 36, "a result")}))
       ->type_name("N,N,...");
   group(add_number_list(
             app, "--limits",
             [&o](const std::vector<orbisk::Value>& limits) {
+              if (limits.size() != kTableLimits)
+                throw CLI::ValidationError("--limits", std::to_string(kTableLimits) + " limits are needed (A,B,C,D,E,F), " +
+                                                           std::to_string(limits.size()) +
+                                                           (limits.size() == 1 ? " was" : " were") + " given");
               o.limits.clear();
               for (const orbisk::Value& limit : limits) o.limits.push_back(limit.get<double>());
             },
             "The table's six stake limits, from the largest straight-up bet (A) to the largest dozen bet (F)",
             number_item()))
       ->type_name("A,B,C,D,E,F")
-      ->default_str("1000,2000,3000,4000,5000,10000");
+      ->default_str(list_text(kDefaults.limits));
   group(add_number_list(
             app, "--base-units", [&o](const std::vector<orbisk::Value>& units) { o.base_units = orbisk::Value(units); },
             "The base units the table offers, which optimal and sweep compare; an empty list means none",
             number_item()))
       ->type_name("LIST")
-      ->default_str("0.1,0.2,0.5,1,2,5,10,25");
+      ->default_str(list_text(kDefaults.base_units));
   group(app.add_option_function<std::string>(
             "--light",
             [&o](const std::string& text) {
@@ -111,11 +117,11 @@ void add_host_options(CLI::App& app, HostOptions& o) {
             "The table starts in its light state and stays in it for N checks; a live run then mutes the "
             "table and gives its spoken prompt before it bets"))
       ->type_name("N")
-      ->default_str(std::to_string(o.light));
+      ->default_str(std::to_string(kDefaults.light));
   group(app.add_option_function<std::string>(
             "--screen", [&o](const std::string& text) { parse_screen(text, o); }, "The screen size in pixels"))
       ->type_name("WxH")
-      ->default_str("1920x1080");
+      ->default_str(std::to_string(kDefaults.screen_width) + "x" + std::to_string(kDefaults.screen_height));
   group(app.add_flag("--real-time", o.real_time,
                      "Wait as a real table does (15 s betting windows, pauses that really pause); without it "
                      "the time passes at once on a simulated clock"));
@@ -127,7 +133,7 @@ void add_host_options(CLI::App& app, HostOptions& o) {
                        "Where run history, saved balances, e-mails and graphs are kept; the host's settings "
                        "file is under DIR/appdata unless APPDATA is set"))
       ->type_name("DIR")
-      ->default_str(o.data_dir.string());
+      ->default_str(default_data_dir().string());
   group(app.add_flag("--quiet", o.quiet,
                      "Drop the plug-ins' own messages (\"Please wait ...\", the installer's lines); without it "
                      "they go to standard error, as standard output carries the results alone"));

@@ -1,6 +1,8 @@
 #include "commands/cli_values.h"
 
+#include <charconv>
 #include <optional>
+#include <system_error>
 
 #include "orbisk/error.h"
 
@@ -16,7 +18,27 @@ std::optional<orbisk::Value> number_of(const std::string& text) {
   return std::nullopt;
 }
 
+// The shortest text that reads back as `x`: 1000, 0.1, 1e+22.
+std::string number_text(double x) {
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return error == std::errc() ? std::string(buffer, end) : std::to_string(x);
+}
+
 }  // namespace
+
+std::string list_text(const std::vector<double>& numbers) {
+  std::string text;
+  for (double x : numbers) text += (text.empty() ? "" : ",") + number_text(x);
+  return text;
+}
+
+std::string list_text(const orbisk::Value& numbers) {
+  std::string text;
+  for (const orbisk::Value& x : numbers)
+    text += (text.empty() ? "" : ",") + (x.is_number_float() ? number_text(x.get<double>()) : orbisk::to_json_text(x));
+  return text;
+}
 
 orbisk::Value number_argument(const std::string& text, const std::string& what) {
   std::optional<orbisk::Value> v = number_of(text);
@@ -24,38 +46,61 @@ orbisk::Value number_argument(const std::string& text, const std::string& what) 
   return *v;
 }
 
+std::vector<std::string> list_items(const std::string& word) {
+  std::vector<std::string> items;
+  if (word.empty()) return items;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = word.find(',', from);
+    items.push_back(word.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) return items;
+    from = comma + 1;
+  }
+}
+
+CLI::Option* add_number_list(CLI::App& app, const std::string& name,
+                             std::function<void(const std::vector<orbisk::Value>&)> take, const std::string& help,
+                             std::vector<CLI::Validator> item_checks) {
+  auto convert = [take = std::move(take)](const std::vector<std::string>& words) {
+    std::vector<orbisk::Value> numbers;
+    for (const std::string& word : words)
+      for (const std::string& item : list_items(word)) numbers.push_back(*number_of(item));  // checked below
+    take(numbers);
+  };
+  // The word is split here rather than by CLI11, which leaves out empty
+  // items and, for a word of commas alone, takes the next word as the value.
+  CLI::Validator items(
+      [item_checks = std::move(item_checks)](std::string& word) {
+        for (std::string item : list_items(word)) {
+          if (item.empty()) return "'" + word + "' has an empty item";
+          for (const CLI::Validator& check : item_checks)
+            if (std::string why = check(item); !why.empty()) return why;
+        }
+        return std::string();
+      },
+      "");
+  // One word per use: with more, CLI11 would take the words after it too.
+  return app.add_option_function<std::vector<std::string>>(name, convert, help)
+      ->allow_extra_args(false)
+      ->check(items);
+}
+
 CLI::Option* add_number_list(CLI::App& app, const std::string& name,
                              std::function<void(const std::vector<orbisk::Value>&)> take, const std::string& help,
                              const CLI::Validator& item_check) {
-  auto convert = [take = std::move(take)](const std::vector<std::string>& items) {
-    std::vector<orbisk::Value> numbers;
-    for (const std::string& item : items)
-      if (!item.empty()) numbers.push_back(*number_of(item));  // the checks let only numbers through
-    take(numbers);
-  };
-  // One word per use: with more, CLI11 would take the words after it too.
-  return app.add_option_function<std::vector<std::string>>(name, convert, help)
-      ->delimiter(',')
-      ->allow_extra_args(false)
-      ->check(item_check);
+  return add_number_list(app, name, std::move(take), help, std::vector<CLI::Validator>{item_check});
 }
 
-// The checks let an empty text through: CLI11 leaves out the empty items of a
-// list, so an empty item is the whole of an empty list.
+// The checks below see one item of a list, never an empty one.
 CLI::Validator number_item() {
   return CLI::Validator(
-      [](std::string& item) {
-        return item.empty() || number_of(item) ? std::string() : "'" + item + "' is not a number";
-      },
-      "");
+      [](std::string& item) { return number_of(item) ? std::string() : "'" + item + "' is not a number"; }, "");
 }
 
 CLI::Validator whole_item(int lo, int hi, const std::string& kind) {
   return CLI::Validator(
       [lo, hi, kind](std::string& item) {
         std::optional<orbisk::Value> v = number_of(item);
-        if (item.empty() ||
-            (v && v->is_number_integer() && v->get<std::int64_t>() >= lo && v->get<std::int64_t>() <= hi))
+        if (v && v->is_number_integer() && v->get<std::int64_t>() >= lo && v->get<std::int64_t>() <= hi)
           return std::string();
         return "'" + item + "' is not " + kind + " " + std::to_string(lo) + " to " + std::to_string(hi);
       },

@@ -16,15 +16,27 @@ namespace orbisk_sim {
 orbisk::Value number_argument(const std::string& text, const std::string& what);
 
 // Declares a list option (--base-units 0.5,1,2) whose items are numbers
-// written as JSON literals. CLI11 splits each use at its commas, leaving out
-// empty items, and runs `item_check` (then any check added to the option) on
-// each item, so that a wrong item is refused naming the option and the item;
-// an empty text is a list with no items. `take` gets the items of all its
-// uses, in order.
-// REQUIRES: item_check lets only numbers through (as the two below do).
+// written as JSON literals. Each use is one word, split at its commas; an
+// empty word is a list with no items, but an empty item ("1,,2", ",") is
+// refused. `item_checks` run in order on each item, so that a wrong item is
+// refused naming the option and the item. `take` gets the items of all its
+// uses, in order, and may refuse them with a CLI::ValidationError.
+// REQUIRES: the first item check lets only numbers through (as the two
+// below do).
+CLI::Option* add_number_list(CLI::App& app, const std::string& name,
+                             std::function<void(const std::vector<orbisk::Value>&)> take, const std::string& help,
+                             std::vector<CLI::Validator> item_checks);
 CLI::Option* add_number_list(CLI::App& app, const std::string& name,
                              std::function<void(const std::vector<orbisk::Value>&)> take, const std::string& help,
                              const CLI::Validator& item_check);
+
+// The items of one use of a list option: `word` split at its commas; "" has
+// none.
+std::vector<std::string> list_items(const std::string& word);
+
+// A list as it is written on the command line: "1000,2000,3000", "0.1,0.2,1".
+std::string list_text(const std::vector<double>& numbers);
+std::string list_text(const orbisk::Value& numbers);
 
 // Checks of one item of such a list, in this program's words rather than
 // CLI::Range's ("Value 99 not in range 0 to 36"), which also reads "010" as

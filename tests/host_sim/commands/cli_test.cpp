@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "options.h"
 #include "orbisk/loader.h"
+#include "orbisk/value.h"
 #include "support/portable.h"
 #include "support/run_command.h"
 
@@ -158,10 +160,29 @@ TEST_F(OrbiskSimCli, HelpTextsSpeakToPlayersWithoutParserNotation) {
     for (const std::string& line : lines_of(page)) EXPECT_LE(line.size(), 100u) << line;
   }
   const std::string& top = pages.front();
-  for (const char* shown : {"--seed N", "--wheel N,N,...", "--limits A,B,C,D,E,F", "--screen WxH", "--quiet",
-                            "(default: 1000,2000,3000,4000,5000,10000)", "(default: 1920x1080)", "--version"})
+  for (const char* shown : {"--seed N", "--wheel N,N,...", "--limits A,B,C,D,E,F", "--screen WxH", "--quiet", "--version"})
     EXPECT_TRUE(contains(top, shown)) << shown;
   EXPECT_TRUE(contains(sim({"percentage", "--help"}).out, "Usage: orbisk-sim percentage [OPTIONS] BASE BALANCE GOAL MAX_LOSS\n"));
+}
+
+// The help shows the defaults the program starts from, as one would write
+// them on the command line.
+TEST_F(OrbiskSimCli, HelpShowsTheDefaultsOfTheHostOptions) {
+  const orbisk_sim::HostOptions defaults;
+  const auto joined = [](const auto& numbers) {
+    std::ostringstream out;
+    for (const auto& x : numbers) out << (out.tellp() > 0 ? "," : "") << x;
+    return out.str();
+  };
+  std::vector<double> base_units;
+  for (const orbisk::Value& unit : defaults.base_units) base_units.push_back(unit.get<double>());
+  // The help wraps long lines: read it as one text.
+  std::string help = std::regex_replace(sim({"--help"}).out, std::regex("\n +"), " ");
+  for (const std::string& shown :
+       {"(default: " + joined(defaults.limits) + ")", "(default: " + joined(base_units) + ")",
+        "(default: " + std::to_string(defaults.screen_width) + "x" + std::to_string(defaults.screen_height) + ")",
+        "(default: " + std::to_string(defaults.light) + ")", "(default: " + (home_ / "orbisk-sim").string() + ")"})
+    EXPECT_TRUE(contains(help, shown)) << shown << " in:\n" << help;
 }
 
 TEST_F(OrbiskSimCli, WrongUseExitsWithTwoAndNamesTheBadInput) {
@@ -184,6 +205,18 @@ TEST_F(OrbiskSimCli, WrongUseExitsWithTwoAndNamesTheBadInput) {
       {{"sweep", "--base-units", "1,0x10", "100", "50", "100"},
        "orbisk-sim sweep: --base-units: '0x10' is not a number"},
       {{"--limits", "1000,2000,3000,4000,5000,inf", "live"}, "orbisk-sim live: --limits: 'inf' is not a number"},
+      // An empty item is no item to leave out, and the table has six limits.
+      {{"--wheel", "1,,2", "call", "get_numbers", "1"}, "orbisk-sim call: --wheel: '1,,2' has an empty item"},
+      {{"--wheel", ",", "call", "get_numbers", "1"}, "orbisk-sim call: --wheel: ',' has an empty item"},
+      {{"call", "get_numbers", "1", "--wheel", ","}, "orbisk-sim call: --wheel: ',' has an empty item"},
+      {{"--limits", "1000,,3000,4000,5000,10000", "live"},
+       "orbisk-sim live: --limits: '1000,,3000,4000,5000,10000' has an empty item"},
+      {{"--limits", "1000,2000,3000,4000,5000", "call", "Drovik_Simulator", "1", "100", "50", "100"},
+       "orbisk-sim call: --limits: 6 limits are needed (A,B,C,D,E,F), 5 were given"},
+      {{"live", "--limits", "1000,2000,3000,4000,5000,10000,1"},
+       "orbisk-sim live: --limits: 6 limits are needed (A,B,C,D,E,F), 7 were given"},
+      {{"live", "--style", "custom", "--numbers", "5,17,"}, "orbisk-sim live: --numbers: '5,17,' has an empty item"},
+      {{"sweep", "--base-units", ",1", "100", "50", "100"}, "orbisk-sim sweep: --base-units: ',1' has an empty item"},
       {{"call", "get_numbers", "1", "--sed", "3"}, "orbisk-sim call: unknown option '--sed'"},
       {{"call", "--plugin"}, "orbisk-sim call: --plugin needs a value (P)"},
       {{"call"}, "orbisk-sim call: NAME (the entry point to call; call --list shows them) is required"},

@@ -285,7 +285,7 @@ TEST_F(OrbiskSimLive, AWrongItemOfAListIsRefusedNamingTheOptionAndTheItem) {
 
 // A list may be given in parts; an empty item between commas is left out.
 TEST_F(OrbiskSimLive, TheUsesOfAListOptionAddUp) {
-  CommandResult r = sim({"--wheel", "5", "live", "--style", "custom", "--numbers", "5,,17", "--numbers", "6,18,",
+  CommandResult r = sim({"--wheel", "5", "live", "--style", "custom", "--numbers", "5,17", "--numbers", "6,18",
                          "--dozens", "1,2", "--goal", "10"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_of(r.out).at(1), "settings: Drovik Custom, dozens 1 and 2, numbers [5,17,6,18]");
