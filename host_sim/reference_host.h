@@ -5,8 +5,8 @@
 // (the simulated table, the run reports); every operation and every pause
 // is written to the trace as it happens. Without --real-time the clock is
 // virtual: a sleep advances it at once.
-#ifndef ORBISK_SIM_SIM_HOST_H_
-#define ORBISK_SIM_SIM_HOST_H_
+#ifndef ORBISK_SIM_REFERENCE_HOST_H_
+#define ORBISK_SIM_REFERENCE_HOST_H_
 
 #include <cstdint>
 #include <functional>
@@ -98,4 +98,4 @@ class ReferenceHost : public orbisk::Host {
 
 }  // namespace orbisk_sim
 
-#endif  // ORBISK_SIM_SIM_HOST_H_
+#endif  // ORBISK_SIM_REFERENCE_HOST_H_

@@ -1,21 +1,26 @@
 // Drovik: the "KEX Drovik" roulette strategy, a plug-in of the Orbisk host.
 //
-// Entry points, in the order the host sees them (one example call each):
-//   get_numbers(2)                          -> [13, ..., 24]
-//   generate_sequence(3)                    -> [2, 8, 24, 64]
+// Entry points, in the order the host sees them, each with an example call;
+// a test runs every example whose answer is written out in JSON (a number
+// ending in "..." is the start of its digits):
+//   get_numbers(2)                          -> [13,14,15,16,17,18,19,20,21,22,23,24]
+//   generate_sequence(3)                    -> [2,8,24,64]
 //   bet_amount_per_level(1, 2)              -> 28
 //   profit_per_level(1, 1)                  -> 39.0
-//   nearest_level(1, 120)                   -> 2
+//   nearest_level(1, 120)                   -> 3
 //   randomize_numbers(1, 3)                 -> the 24 numbers of dozens 1 and 3, shuffled
 //   read_data_from_file("form_data.txt")    -> the parsed settings, or null for an empty file
 //   process_data({...})                     -> the 27-field settings record
 //   Drovik_Strategy("Demo", "Table 1", "USD", 1, 100, 100, 1000, 0, "me@example.org", 1, true)
 //                                           -> null; plays one live run through the host
 //   Drovik_Simulator(1, 100, 50, 100)       -> "yes" or "no"
-//   Drovik_Percentage(1, 100, 50, 100, false) -> 22.74 (percent of 10,000 simulated runs)
-//   Drovik_Optimal_Base_Unit("Demo", "Table 1", "USD", 1000, 100, 1000) -> [1, 52.8]
-//   Drovik_Exact_Percentage(1, 100, 50, 100) -> 22.742056672653... (fair wheel, exact)
-//   Drovik_Exact_Analysis(1, 100, 50, 100)   -> {"percentage":22.74..., "error_bound":..., "states":35, ...,
+//   Drovik_Percentage(1, 100, 50, 100, false) -> about 22.7, the percent of 10,000 simulated runs that
+//                                               reach the goal (it varies with the wheel)
+//   Drovik_Optimal_Base_Unit("Demo", "Table 1", "USD", 1000, 100, 1000)
+//                                           -> the best of the host's base units with its percentage,
+//                                              such as [0.1, 74.52] (it varies with the wheel)
+//   Drovik_Exact_Percentage(1, 100, 50, 100) -> 22.742056672652...
+//   Drovik_Exact_Analysis(1, 100, 50, 100)   -> {"percentage":22.74..., "error_bound":0.0, "states":560, ...,
 //                                               "goal":22.74..., "loss_limit":77.25..., "table_limit":0.0,
 //                                               "expected_profit":-2.49..., "expected_staked":92.2...,
 //                                               "expected_spins":2.89..., "final_balance":[[b, p], ...]}

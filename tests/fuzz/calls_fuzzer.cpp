@@ -113,10 +113,8 @@ void load() {
     g->names.insert(n);
     if (std::find(kPure.begin(), kPure.end(), n) == kPure.end()) g->forbidden.insert(n);
   }
-  for (const char* n : {"get_numbers", "process_data", "randomize_numbers"})
+  for (const char* n : {"get_numbers", "process_data", "randomize_numbers", "Drovik_Simulator"})
     require(g->names.count(n) == 1, std::string("the plug-in has no ") + n);
-  if (g->names.count("Drovik_Simulator") == 0)
-    std::fprintf(stderr, "calls fuzzer: this Drovik has no Drovik_Simulator yet; its calls are unknown names\n");
   g->library = dlopen(DROVIK_FUZZ_PLUGIN_DIR "/libDrovik.so", RTLD_NOW | RTLD_LOCAL);
   require(g->library != nullptr, "cannot open the plug-in a second time");
   auto entry = reinterpret_cast<orbisk_plugin_load_fn>(dlsym(g->library, ORBISK_PLUGIN_ENTRY));

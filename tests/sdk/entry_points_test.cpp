@@ -1,5 +1,10 @@
 // Argument binding of the strategy's entry points, through the loaded
 // plug-in exactly as a host calls it.
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -116,10 +121,53 @@ TEST_F(EntryPointsTest, UnknownEntryPointIsAnArgumentError) {
 }
 
 TEST_F(EntryPointsTest, RegistersTheEntryPointsInTableOrder) {
-  std::vector<std::string> names = plugin_->entry_points();
-  std::vector<std::string> first(names.begin(), names.begin() + std::min<std::size_t>(6, names.size()));
-  EXPECT_EQ(first, (std::vector<std::string>{"get_numbers", "generate_sequence", "bet_amount_per_level",
-                                             "profit_per_level", "nearest_level", "randomize_numbers"}));
+  EXPECT_EQ(plugin_->entry_points(),
+            (std::vector<std::string>{"get_numbers", "generate_sequence", "bet_amount_per_level", "profit_per_level",
+                                      "nearest_level", "randomize_numbers", "read_data_from_file", "process_data",
+                                      "Drovik_Strategy", "Drovik_Simulator", "Drovik_Percentage",
+                                      "Drovik_Optimal_Base_Unit", "Drovik_Exact_Percentage", "Drovik_Exact_Analysis"}));
+}
+
+// The example calls at the top of strategy/Drovik.cpp, "NAME(ARGS) -> ANSWER",
+// those whose answer is JSON: a number written with "..." at its end stands
+// for the numbers whose digits start so.
+struct CommentExample {
+  std::string line, name, args, answer;
+};
+
+std::vector<CommentExample> examples_in_the_entry_table_comment() {
+  std::ifstream in(std::string(ORBISK_TEST_SOURCE_DIR) + "/strategy/Drovik.cpp");
+  const std::regex example(R"(^//\s+(\w+)\((.*)\)\s+->\s+(.+)$)");
+  std::vector<CommentExample> found;
+  for (std::string line; std::getline(in, line) && line.rfind("//", 0) == 0;) {
+    std::smatch m;
+    if (std::regex_match(line, m, example)) found.push_back({line, m[1], m[2], m[3]});
+  }
+  return found;
+}
+
+TEST_F(EntryPointsTest, TheExamplesOfTheEntryTableHold) {
+  int run = 0;
+  for (const CommentExample& e : examples_in_the_entry_table_comment()) {
+    const bool prefix = e.answer.ends_with("...");
+    const std::string answer = prefix ? e.answer.substr(0, e.answer.size() - 3) : e.answer;
+    Value expected;
+    try {
+      expected = orbisk::from_json_text(answer);
+    } catch (const orbisk::Error&) {
+      continue;  // an answer in words
+    }
+    SCOPED_TRACE(e.line);
+    const Value got = call(e.name, orbisk::from_json_text("[" + e.args + "]"));
+    if (prefix) {
+      EXPECT_TRUE(got.is_number());
+      EXPECT_EQ(orbisk::to_json_text(got).rfind(answer, 0), 0u) << orbisk::to_json_text(got);
+    } else {
+      EXPECT_EQ(got, expected);
+    }
+    ++run;
+  }
+  EXPECT_GE(run, 6);
 }
 
 }  // namespace
