@@ -3,6 +3,7 @@
 #define ORBISK_SIM_STATS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,10 @@ std::vector<std::size_t> frontier(const std::vector<std::pair<double, double>>& 
 
 // "12.34 %" style text with two decimals.
 std::string percent_text(double percent);
+
+// A count with its thousands set apart, "13,531,226", as the help writes
+// "10,000".
+std::string count_text(std::uint64_t count);
 
 }  // namespace orbisk_sim
 

@@ -24,8 +24,8 @@ const char* kHatch =
     "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"8\" stroke=\"#c4c4c4\" stroke-width=\"3\"/></pattern></defs>\n";
 
 
-// One decimal for the chart's labels ("75.7 %"); the table has two.
-std::string short_percent(double p) { return fmt::format("{:.1f} %", p); }
+// The chart's labels have two decimals, as the table has ("75.71 %").
+std::string short_percent(double p) { return percent_text(p); }
 
 struct Layout {
   double width = 0, column = 0, left = kLeft;

@@ -68,8 +68,8 @@ void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
       RunCounter counter(s.host(), progress);
       r = sampled_percentage(s.host(), p, base, m, false);
     }
-    print("success percentage: {} (95 % interval {} over {:.0f} runs)\n", percent_text(r.percentage),
-          interval_text(r.interval), kRunsPerPercentage);
+    print("success percentage: {} (95 % interval {} over {} runs)\n", percent_text(r.percentage),
+          interval_text(r.interval), count_text(static_cast<std::uint64_t>(kRunsPerPercentage)));
     print("mean spins per run: {:.2f} ({} at the table)\n", r.mean_spins, table_time_text(r.mean_spins));
     std::string why = certain_reason(base, m, s.host().options().limits, {r.percentage, r.mean_spins});
     if (!why.empty()) print("why {}: {}\n", percent_text(r.percentage), why);
@@ -114,7 +114,7 @@ void print_exact(const ExactFigures& f, double seconds, const std::string& why) 
   if (f.expected_spins)
     print("  spins                   {:8.2f} ({} at the table, a spin every {:.0f} s)\n", *f.expected_spins,
           table_time_text(*f.expected_spins), Table::kBettingSeconds + Table::kSpinSeconds);
-  print("worked out in {:.3f} s, over {} situations a run can be in\n", seconds, f.states);
+  print("worked out in {:.3f} s, over {} situations a run can be in\n", seconds, count_text(f.states));
 }
 
 std::filesystem::path write_outcome_chart(const HostOptions& options, const ExactFigures& f, const Value& base,

@@ -1,10 +1,15 @@
 // orbisk-sim call [--plugin P] NAME [ARG ...]
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
+#include <random>
 
+#include "commands/cli_values.h"
 #include "commands/commands.h"
 #include "commands/help_format.h"
 #include "orbisk/error.h"
 #include "orbisk/loader.h"
+#include "plugin_output.h"
 #include "session.h"
 
 namespace orbisk_sim {
@@ -83,6 +88,58 @@ void print_entry_points(orbisk::Plugin& plugin) {
   std::cout.flush();
 }
 
+// A new, empty folder of its own under the system's temporary folder,
+// removed with what it holds when dropped.
+class EmptyFolder {
+ public:
+  EmptyFolder() {
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    do path_ = base / ("orbisk-sim-empty-" + std::to_string(random()));
+    while (!std::filesystem::create_directory(path_));
+  }
+  ~EmptyFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  EmptyFolder(const EmptyFolder&) = delete;
+  EmptyFolder& operator=(const EmptyFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Lists the entry points of `plugin` without letting its load change
+// anything: loading the installer is its install run, so the host reports
+// an empty folder as its bundle folder, where it finds no form files to
+// edit, and drops what the plug-in prints about them.
+int list_entry_points(const HostOptions& options, const std::string& plugin) {
+  HostOptions o = options;
+  EmptyFolder nothing_to_edit;
+  o.bundle = nothing_to_edit.path();
+  route_plugin_output(PluginOutput::kNowhere);
+  Session session(o);
+  print_entry_points(session.load(plugin));
+  return 0;
+}
+
+// Calls `name`; a name the plug-in does not have gets the nearest one it
+// has, as a mistyped command does.
+orbisk::Value call_entry_point(orbisk::Plugin& plugin, const std::string& name, const orbisk::Value& positional,
+                               const orbisk::Value& named) {
+  try {
+    return plugin.call(name, positional, named);
+  } catch (const orbisk::Error& e) {
+    const std::vector<std::string> names = plugin.entry_points();
+    if (e.kind() != orbisk::ErrorKind::kArgument || std::find(names.begin(), names.end(), name) != names.end())
+      throw;
+    const std::string best = nearest_name(name, names);
+    throw orbisk::Error(e.kind(), std::string(e.what()) + (best.empty() ? " (orbisk-sim call --list shows them)"
+                                                                        : "; did you mean '" + best + "'?"));
+  }
+}
+
 }  // namespace
 
 void add_call_command(CLI::App& app, HostOptions& options, Runner& runner) {
@@ -92,7 +149,9 @@ void add_call_command(CLI::App& app, HostOptions& options, Runner& runner) {
   cmd->add_option("--plugin", *plugin, "The plug-in to load (for the installer, give --bundle)")
       ->type_name("P")
       ->capture_default_str();
-  cmd->add_flag("--list", *list, "List the plug-in's entry points, each with its parameters, and call none");
+  cmd->add_flag("--list", *list,
+                "List the plug-in's entry points, each with its parameters, and call none; the plug-in is loaded "
+                "with an empty bundle folder, so the installer edits no form files");
   // NAME and the ARGs are taken raw, after the options: CLI11 would split a
   // JSON list such as [1,3] at its commas.
   cmd->prefix_command();
@@ -110,11 +169,7 @@ void add_call_command(CLI::App& app, HostOptions& options, Runner& runner) {
     std::vector<std::string> all = take_host_options(take_call_options(cmd->remaining(), *plugin, *list), options);
     if (*list) {
       if (!all.empty()) throw CLI::ValidationError("--list", "takes no NAME or ARG, but '" + all.front() + "' was given");
-      runner = [&options, plugin] {
-        Session session(options);
-        print_entry_points(session.load(*plugin));
-        return 0;
-      };
+      runner = [&options, plugin] { return list_entry_points(options, *plugin); };
       return;
     }
     if (all.empty()) throw CLI::RequiredError("NAME (the entry point to call; call --list shows them)");
@@ -124,7 +179,7 @@ void add_call_command(CLI::App& app, HostOptions& options, Runner& runner) {
     runner = [&options, plugin, name, positional, named] {
       Session session(options);
       orbisk::Plugin& p = session.load(*plugin);
-      orbisk::Value result = p.call(name, positional, named);
+      orbisk::Value result = call_entry_point(p, name, positional, named);
       std::cout << orbisk::to_json_text(result) << std::endl;
       return 0;
     };

@@ -139,22 +139,6 @@ void add_host_options(CLI::App& app, HostOptions& o) {
                      "they go to standard error, as standard output carries the results alone"));
 }
 
-// The number of single-character edits that turn a into b.
-std::size_t edit_distance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 std::vector<std::string> command_names(const CLI::App& app) {
   std::vector<std::string> names;
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App* s) { return !s->get_name().empty(); }))
@@ -168,24 +152,8 @@ bool has_command(const CLI::App& app, const std::string& word) {
   return false;
 }
 
-// The command a mistyped `word` most likely meant: one within two edits of
-// it, or one that it begins (a command cut short); empty when none is.
-std::string nearest_command(const CLI::App& app, const std::string& word) {
-  std::string best;
-  std::size_t best_distance = 3;
-  for (const std::string& name : command_names(app)) {
-    std::size_t d = edit_distance(word, name);
-    if (word.size() >= 2 && name.rfind(word, 0) == 0) d = std::min<std::size_t>(d, 1);
-    if (d < best_distance) {
-      best = name;
-      best_distance = d;
-    }
-  }
-  return best;
-}
-
 std::string unknown_command_message(const CLI::App& app, const std::string& word) {
-  std::string best = nearest_command(app, word);
+  std::string best = nearest_name(word, command_names(app));
   std::string names;
   for (const std::string& n : command_names(app)) names += (names.empty() ? "" : ", ") + n;
   std::string message = "'" + word + "' is not a command";
@@ -225,6 +193,24 @@ void add_help_command(CLI::App& app, HostOptions&, Runner& runner) {
       return 0;
     };
   });
+}
+
+// Whether -h or --help stands among the arguments (before any "--"): the
+// help is shown then, whatever else the line holds.
+bool asks_for_help(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "-h" || arg == "--help") return true;
+  }
+  return false;
+}
+
+// The help of the program, or of `command`, as --help shows it.
+std::string help_text(const CLI::App& app, const std::string& command) {
+  if (command.empty()) return app.get_formatter()->make_help(&app, kProgram, CLI::AppFormatMode::Normal);
+  const CLI::App* target = app.get_subcommand(command);
+  return target->get_formatter()->make_help(target, std::string(kProgram) + " " + command, CLI::AppFormatMode::Normal);
 }
 
 // Prints a wrong use of the command line, with the usage of the command
@@ -319,6 +305,12 @@ int real_main(int argc, char** argv) {
 
   std::string word = command_word(app, argc, argv);
   if (!word.empty() && !has_command(app, word)) return usage_error(app, unknown_command_message(app, word));
+  // Before the arguments are checked: `percentage --help extra` is a call
+  // for help, not a wrong count of numbers.
+  if (asks_for_help(argc, argv) && word != "help") {
+    std::cout << help_text(app, word);
+    return 0;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -1,5 +1,7 @@
 #include "commands/cli_values.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <system_error>
@@ -25,7 +27,44 @@ std::string number_text(double x) {
   return error == std::errc() ? std::string(buffer, end) : std::to_string(x);
 }
 
+// The number of single-character edits that turn a into b.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 }  // namespace
+
+std::string nearest_name(const std::string& word, const std::vector<std::string>& names) {
+  std::string best;
+  std::size_t best_distance = 3;
+  const std::string typed = lower(word);
+  for (const std::string& name : names) {
+    const std::string candidate = lower(name);
+    std::size_t d = edit_distance(typed, candidate);
+    if (typed.size() >= 2 && candidate.rfind(typed, 0) == 0) d = std::min<std::size_t>(d, 1);
+    if (d < best_distance) {
+      best = name;
+      best_distance = d;
+    }
+  }
+  return best;
+}
 
 std::string list_text(const std::vector<double>& numbers) {
   std::string text;

@@ -38,6 +38,11 @@ std::vector<std::string> list_items(const std::string& word);
 std::string list_text(const std::vector<double>& numbers);
 std::string list_text(const orbisk::Value& numbers);
 
+// The name a mistyped `word` most likely meant: one within two edits of it,
+// letters' case aside, or one that it begins (a name cut short); empty when
+// none is.
+std::string nearest_name(const std::string& word, const std::vector<std::string>& names);
+
 // Checks of one item of such a list, in this program's words rather than
 // CLI::Range's ("Value 99 not in range 0 to 36"), which also reads "010" as
 // 8 and "0x1F" as 31: a number ("'x' is not a number"); a whole number lo to

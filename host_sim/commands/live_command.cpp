@@ -513,8 +513,9 @@ void add_live_command(CLI::App& app, HostOptions& options, Runner& runner) {
                 "empties it)")
       ->excludes(style);
   cmd->add_option("--email", o->email, "The player's e-mail address the summary goes to")->capture_default_str();
-  cmd->add_option("--version", o->version, "The host's version value passed to the chip operations (a JSON literal "
-                                           "or a text)")
+  cmd->add_option("--host-version,--version", o->version,
+                  "The host's version value passed to the chip operations (a JSON literal or a text); --version is "
+                  "its old name, which still works after live, while orbisk-sim --version shows the program's version")
       ->capture_default_str();
   cmd->add_flag("--graph,!--no-graph", o->graph,
                 "Draw the live graph (an SVG image in the data folder); default: on");

@@ -120,7 +120,7 @@ std::filesystem::path write_live_chart(const HostOptions& options, const LiveOdd
   std::filesystem::path chart = options.data_dir / "charts" / name;
   std::string subtitle =
       fmt::format("base unit {}, balance {}, goal {}, loss limit {}; {} live runs of the strategy as it plays",
-                  json(base), json(m.balance), json(m.goal), json(m.max_loss), odds.runs());
+                  json(base), json(m.balance), json(m.goal), json(m.max_loss), count_text(odds.runs()));
   write_atomically(chart, outcome_chart_svg("How a live run ends: the table's final balance", subtitle, spread,
                                             m.balance.get<double>(), m.goal.get<double>()));
   return chart;
@@ -175,12 +175,13 @@ int live_percentage(const HostOptions& options, Session& session, orbisk::Plugin
     odds = play_live_runs(batch, base, money, runs, progress);
     model = work_out_model(plugin, base, money, progress);
   }
-  print("{} live runs of Drovik_Strategy: base unit {}, balance {}, goal {}, loss limit {}\n", odds.runs(), json(base),
+  print("{} live runs of Drovik_Strategy: base unit {}, balance {}, goal {}, loss limit {}\n", count_text(odds.runs()),
+        json(base),
         json(money.balance), json(money.goal), json(money.max_loss));
   print_live_figures(odds, model);
   if (chart && odds.runs() > 0) print("chart: {}\n", write_live_chart(options, odds, base, money).string());
-  print("time: {:.3f} s ({} spins, {} host calls)\n", seconds_since(start), odds.spins(),
-        odds.operations() + odds.sleeps());
+  print("time: {:.3f} s ({} spins, {} host calls)\n", seconds_since(start), count_text(odds.spins()),
+        count_text(odds.operations() + odds.sleeps()));
   return 0;
 }
 

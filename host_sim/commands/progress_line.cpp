@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "print.h"
+#include "stats.h"
 #include "terminal.h"
 
 namespace orbisk_sim {
@@ -69,7 +70,8 @@ void ProgressLine::draw_locked() {
   if (!reported_.load(std::memory_order_relaxed) && seconds < kFirstDrawWithoutReport) return;
   const double share = share_.load(std::memory_order_relaxed);
   std::string counts = share >= 0    ? fmt::format(": {:.0f} % done", 100 * share)
-                       : total_ > 0 ? fmt::format(": {} of {} {}", done_.load(std::memory_order_relaxed), total_, unit_)
+                       : total_ > 0 ? fmt::format(": {} of {} {}", count_text(done_.load(std::memory_order_relaxed)),
+                                                             count_text(total_), unit_)
                                     : "";
   std::string line = fmt::format("{}{}, {:.1f} s", task_, counts, seconds);
   if (line.size() > kMaxWidth) line = line.substr(0, kMaxWidth);

@@ -130,7 +130,7 @@ describe("the sweep chart", () => {
     const grid = drawn.of("success-grid");
     assert.ok(Math.abs(skipped[0].box.height - (grid[0].box.top - grid[grid.length - 1].box.top)) < 1.5);
     const values = drawn.of("value").map((v) => v.text);
-    assert.deepEqual(values.slice(-1), ["0.0 %"], "the played base unit that scored nothing says so");
+    assert.deepEqual(values.slice(-1), ["0.00 %"], "the played base unit that scored nothing says so");
     for (const label of drawn.of("skipped-label")) {
       const inside = (s) =>
         label.box.left >= s.box.left && label.box.right <= s.box.right && label.box.top >= s.box.top && label.box.bottom <= s.box.bottom;

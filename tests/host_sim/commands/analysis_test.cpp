@@ -94,7 +94,7 @@ TEST(OrbiskSimAnalysis, ExactPrintsHowRunsEndAndWhatARunCostsOnAverage) {
                                       : "about " + std::to_string(seconds / 60) + " min " +
                                             std::to_string(seconds % 60) + " s";
   EXPECT_TRUE(contains(r.out, "(" + at_table + " at the table, a spin every 20 s)")) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\nworked out in [0-9.]+ s, over [0-9]+ situations a run can be in\n$)")))
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\nworked out in [0-9.]+ s, over [0-9,]+ situations a run can be in\n$)")))
       << r.out;
 }
 
@@ -103,7 +103,7 @@ TEST(OrbiskSimAnalysis, PercentageReportsIntervalMeanSpinsAndTableTime) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("success percentage: ", 0), 0u) << r.out;
   EXPECT_EQ(r.err, "Please wait while calculating the probability ...\n");
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(success percentage: [0-9.]+ % \(95 % interval [0-9.]+ % to [0-9.]+ % over 10000 runs\)\n)")))
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(success percentage: [0-9.]+ % \(95 % interval [0-9.]+ % to [0-9.]+ % over 10,000 runs\)\n)")))
       << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(mean spins per run: [0-9.]+ \(about [0-9]+ s at the table\)\n)")))
       << r.out;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "orbisk/value.h"
+#include "support/native_text.h"
 #include "support/portable.h"
 #include "support/run_command.h"
 
@@ -160,13 +161,42 @@ TEST(OrbiskSimCall, ListShowsEveryEntryPointWithItsParameters) {
   EXPECT_EQ(lines[10], "Drovik_Percentage base_unit initial_balance goal max_loss quiet");
   EXPECT_EQ(r.err, "");
 
-  // The installer does its work as it loads; its lines go to standard error.
+  // Loading the installer is its install run, but listing changes nothing:
+  // the form in the bundle folder stays as it was, and nothing is said of it.
   fs::path bundle = make_temp_dir("drovik-call-list-");
-  fs::copy(fs::path(ORBISK_TEST_SOURCE_DIR) / "host_sim" / "form", bundle, fs::copy_options::recursive);
+  const fs::path form = fs::path(ORBISK_TEST_SOURCE_DIR) / "host_sim" / "form";
+  fs::copy(form, bundle, fs::copy_options::recursive);
   CommandResult installer = run_sim({"call", "--plugin", "Add_strategy_Drovik", "--list", "--bundle", bundle.string()});
   ASSERT_EQ(installer.status, 0) << installer.err;
   EXPECT_EQ(installer.out.rfind("add_code_after_line file_path code_to_add target_line\n", 0), 0u) << installer.out;
+  EXPECT_NE(installer.out.find("\ninstall_outcome\n"), std::string::npos) << installer.out;
+  EXPECT_EQ(installer.err, "");
+  for (const char* file : {"index.html", "scripts.js"}) EXPECT_EQ(read_bytes(bundle / file), read_bytes(form / file)) << file;
   fs::remove_all(bundle);
+}
+
+// A name the plug-in does not have gets the nearest one it has.
+TEST(OrbiskSimCall, AMistypedEntryPointSuggestsTheNearestOne) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"call", "Bet_amount_per_level", "1", "2"},
+       "argument error: Drovik has no entry point 'Bet_amount_per_level'; did you mean 'bet_amount_per_level'?\n"},
+      {{"call", "nearest_levle", "1", "120"},
+       "argument error: Drovik has no entry point 'nearest_levle'; did you mean 'nearest_level'?\n"},
+      {{"call", "Drovik_Optimal", "1"},
+       "argument error: Drovik has no entry point 'Drovik_Optimal'; did you mean 'Drovik_Optimal_Base_Unit'?\n"},
+      {{"call", "roulette", "1"},
+       "argument error: Drovik has no entry point 'roulette' (orbisk-sim call --list shows them)\n"},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = run_sim(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[1];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST(OrbiskSimCall, SeedRepeatsTheRandomSource) {

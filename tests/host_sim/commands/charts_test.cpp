@@ -276,7 +276,7 @@ TEST_F(ChartTest, ASkippedCandidateLooksDifferentFromOneThatScoredZero) {
   EXPECT_EQ(bars[1].num("height"), 0);
   EXPECT_NEAR(bars[1].num("x") + bars[1].num("width") / 2, labels[1].num("x"), 1);
   ASSERT_EQ(values.size(), 2u);
-  EXPECT_EQ(values[1].text, "0.0 %");
+  EXPECT_EQ(values[1].text, "0.00 %");
   ASSERT_EQ(skipped.size(), 2u);  // in the success panel and in the split panel
   EXPECT_NEAR(skipped[0].num("x") + skipped[0].num("width") / 2, labels[2].num("x"), 1);
   EXPECT_EQ(skipped[0].attrs.at("fill"), "url(#skipped-hatch)");

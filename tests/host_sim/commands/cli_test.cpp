@@ -101,10 +101,15 @@ TEST_F(OrbiskSimCli, VersionOfTheProgramAndVersionValueOfALiveRunStayApart) {
   EXPECT_EQ(program.status, 0);
   EXPECT_TRUE(std::regex_match(program.out, std::regex("orbisk-sim [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << program.out;
 
-  CommandResult live = sim({"live", "--version", "7", "--wheel", "5,14,20", "--trace", "-"});
-  ASSERT_EQ(live.status, 0) << live.err;
-  EXPECT_TRUE(contains(live.err, R"({"op":"find_best_combination","args":["Demo","Table 1","USD",1,7])")) << live.err;
-  EXPECT_TRUE(contains(live.out, "live run: ")) << live.out;
+  // The host's version value is --host-version; --version, its old name,
+  // still works after live.
+  for (const char* name : {"--host-version", "--version"}) {
+    CommandResult live = sim({"live", name, "7", "--wheel", "5,14,20", "--trace", "-"});
+    ASSERT_EQ(live.status, 0) << live.err;
+    EXPECT_TRUE(contains(live.err, R"({"op":"find_best_combination","args":["Demo","Table 1","USD",1,7])")) << live.err;
+    EXPECT_TRUE(contains(live.out, "live run: ")) << live.out;
+  }
+  EXPECT_TRUE(contains(sim({"live", "--help"}).out, "  --host-version, --version HOST_VERSION\n"));
 }
 
 TEST_F(OrbiskSimCli, AMistypedCommandSuggestsTheNearestOne) {
@@ -144,6 +149,10 @@ TEST_F(OrbiskSimCli, HelpCommandShowsWhatHelpOptionShows) {
     EXPECT_EQ(by_option.status, 0) << name;
     EXPECT_EQ(by_command.out, by_option.out) << name;
     EXPECT_TRUE(contains(by_command.out, "Usage: orbisk-sim " + name)) << by_command.out;
+    // Whatever else the line holds, --help shows the help.
+    CommandResult with_more = sim({name, "--help", "extra"});
+    EXPECT_EQ(with_more.status, 0) << name << ": " << with_more.err;
+    EXPECT_EQ(with_more.out, by_option.out) << name;
   }
 }
 
@@ -183,6 +192,23 @@ TEST_F(OrbiskSimCli, HelpShowsTheDefaultsOfTheHostOptions) {
         "(default: " + std::to_string(defaults.screen_width) + "x" + std::to_string(defaults.screen_height) + ")",
         "(default: " + std::to_string(defaults.light) + ")", "(default: " + (home_ / "orbisk-sim").string() + ")"})
     EXPECT_TRUE(contains(help, shown)) << shown << " in:\n" << help;
+}
+
+// Counts are written as the help writes them, "10,000", and percentages
+// with two decimals but the exact one, whose digits are the point.
+TEST_F(OrbiskSimCli, NumbersAreWrittenInOneStyle) {
+  CommandResult sampled = sim({"--seed", "1", "--quiet", "percentage", "1", "100", "50", "100"});
+  ASSERT_EQ(sampled.status, 0) << sampled.err;
+  EXPECT_TRUE(std::regex_search(
+      sampled.out, std::regex(R"(^success percentage: \d+\.\d\d % \(95 % interval \d+\.\d\d % to \d+\.\d\d % over 10,000 runs\)\n)")))
+      << sampled.out;
+  EXPECT_TRUE(contains(sim({"percentage", "--help"}).out, "10,000"));
+  CommandResult exact = sim({"exact", "0.1", "1000", "100", "1000"});
+  ASSERT_EQ(exact.status, 0) << exact.err;
+  EXPECT_TRUE(std::regex_search(exact.out, std::regex(R"(^exact success percentage: \d+\.\d{12} % )"))) << exact.out;
+  EXPECT_TRUE(std::regex_search(exact.out, std::regex(R"(\n  reach the goal +\d+\.\d\d %\n)"))) << exact.out;
+  EXPECT_TRUE(std::regex_search(exact.out, std::regex(R"(, over \d{1,3}(,\d{3})+ situations a run can be in\n$)")))
+      << exact.out;
 }
 
 TEST_F(OrbiskSimCli, WrongUseExitsWithTwoAndNamesTheBadInput) {
