@@ -75,7 +75,7 @@ TEST(ProgressLine, APluginsFirstLineIsNotRunIntoByTheProgress) {
   }
   const std::string text = captured.text();
   EXPECT_EQ(text.rfind("Please wait while calculating the probability ...\n", 0), 0u) << text;
-  EXPECT_NE(text.find("\rsimulating runs: 5000 of 10000 runs, "), std::string::npos) << text;
+  EXPECT_NE(text.find("\rsimulating runs: 5,000 of 10,000 runs, "), std::string::npos) << text;
   const std::size_t again = text.find("Please wait again ...\n");
   ASSERT_NE(again, std::string::npos) << text;
   EXPECT_EQ(text[again - 1], '\r') << "the progress line was not cleared before the next line: " << text;
