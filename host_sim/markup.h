@@ -7,8 +7,9 @@
 
 namespace orbisk_sim {
 
-// `text` with &, <, >, " and ' escaped and control characters as spaces,
-// fit for element content and attribute values alike.
+// `text` with &, <, >, " and ' escaped, control characters as spaces and
+// bytes that are not UTF-8 as U+FFFD, fit for element content and attribute
+// values alike.
 std::string xml_escaped(const std::string& text);
 
 }  // namespace orbisk_sim

@@ -32,14 +32,20 @@ double text_width(const std::string& text, double font_size, bool bold) {
   return ems * font_size * (bold ? 1.1 : 1.0);
 }
 
+// The most ticks a finder gives, whatever range it is handed.
+constexpr double kMostTicks = 1000;
+
 std::vector<double> Ticks::values() const {
   std::vector<double> out;
-  int n = static_cast<int>(std::llround((last - first) / step));
+  const double count = (last - first) / step;
+  if (!(count >= 0 && count <= kMostTicks)) return {first};  // not a range a chart can show
+  int n = static_cast<int>(std::llround(count));
   for (int i = 0; i <= n; ++i) out.push_back(first + i * step);
   return out;
 }
 
 Ticks round_ticks(double lo, double hi, int max_ticks) {
+  if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(hi - lo)) return Ticks{};
   double span = hi - lo;
   if (!(span > 0)) span = std::max(std::fabs(hi), 1.0);
   double raw = span / std::max(1, max_ticks - 1);
@@ -61,9 +67,11 @@ Ticks round_ticks(double lo, double hi, int max_ticks) {
 
 TickValues nice_ticks(double lo, double hi, int most) {
   TickValues t;
-  if (!(hi > lo) || most < 1) {
-    t.first = lo;
-    t.values.push_back(lo);
+  // A range of no width, or one beyond what a double can span (an infinite
+  // end, or ends whose difference overflows), gets one tick.
+  if (!(hi > lo) || most < 1 || !std::isfinite(hi - lo)) {
+    t.first = std::isfinite(lo) ? lo : 0;
+    t.values.push_back(t.first);
     return t;
   }
   // The smallest step of 1, 2 or 5 times a power of ten that gives at most
@@ -78,7 +86,7 @@ TickValues nice_ticks(double lo, double hi, int most) {
       break;
     }
   t.first = std::ceil(lo / t.step - 1e-9) * t.step;
-  for (double k = 0;; ++k) {
+  for (double k = 0; k <= most; ++k) {  // at most `most` ticks fit, whatever rounding does
     double v = t.first + k * t.step;
     if (v > hi + t.step * 1e-9) break;
     t.values.push_back(std::fabs(v) < t.step * 1e-9 ? 0 : v);

@@ -530,6 +530,12 @@ void add_live_command(CLI::App& app, HostOptions& options, Runner& runner) {
     if (o->style == "custom" && !o->settings_file) custom_settings(*o);  // refuse bad numbers before anything runs
     Value base = number_argument(o->base_unit, "--base-unit"), balance = number_argument(o->balance, "--balance"),
           goal = number_argument(o->goal, "--goal"), max_loss = number_argument(o->max_loss, "--max-loss");
+    if (!std::isfinite(number_of(balance) + number_of(goal)))
+      throw CLI::ValidationError("--goal", "the balance " + json(balance) + " plus the goal " + json(goal) +
+                                               " is beyond the largest number the run can count with");
+    if (!std::isfinite(number_of(balance) - number_of(max_loss)))
+      throw CLI::ValidationError("--max-loss", "the balance " + json(balance) + " less the loss limit " +
+                                                   json(max_loss) + " is beyond the largest number the run can count with");
     if (std::optional<std::string> problem = data_dir_problem(options.data_dir))
       throw CLI::ValidationError("--data-dir", *problem);
     runner = [&options, o, base, balance, goal, max_loss] { return play(options, *o, base, balance, goal, max_loss); };

@@ -26,7 +26,13 @@ constexpr std::size_t kLabelWidth = 18;   // the body's "Label:" column
 // carry their control bytes escaped).
 std::string text_of(const Value& v) { return v.is_string() ? v.get<std::string>() : orbisk::to_json_text(v); }
 
-bool has_line_break(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+// CR, LF, and the line separators a mail program may also break a header
+// at: NEL (U+0085), LINE SEPARATOR (U+2028) and PARAGRAPH SEPARATOR (U+2029).
+bool has_line_break(const std::string& s) {
+  for (const char* separator : {"\r", "\n", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"})
+    if (s.find(separator) != std::string::npos) return true;
+  return false;
+}
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
@@ -53,7 +59,8 @@ std::string header_value(const Value& v, const std::string& what) {
   std::string text = text_of(v);
   if (has_line_break(text))
     throw orbisk::Error::host("send_email: the " + what + " " + orbisk::describe(v) +
-                              " holds a line break (CR or LF); refused, so that it cannot add a header or a recipient");
+                              " holds a line break (CR, LF, U+0085, U+2028 or U+2029); refused, so that it cannot add a header "
+                              "or a recipient");
   refuse_control_bytes(v, what);
   return text;
 }
@@ -214,14 +221,27 @@ std::string result_text(const Value& values) {
   return text;
 }
 
-// "100 (reached at a balance of 200)".
-std::string limit_text(const Value& limit, const Value& initial, bool goal) {
+// "100 (reached at a balance of 200)", "100 (not reached: it takes a balance
+// of 200)".
+std::string goal_text(const Value& goal, const Value& initial, const Value& final_balance) {
+  std::string text = text_of(goal);
+  std::optional<double> g = orbisk::to_number(goal, orbisk::kHostRules),
+                        start = orbisk::to_number(initial, orbisk::kHostRules),
+                        end = orbisk::to_number(final_balance, orbisk::kHostRules);
+  if (g && start) {
+    const std::string target = amount_text(*start + *g);
+    text += end && *end >= *start + *g ? " (reached at a balance of " + target + ")"
+                                       : " (not reached: it takes a balance of " + target + ")";
+  }
+  return text;
+}
+
+// "1000 (no stake may take the balance below -900)".
+std::string loss_limit_text(const Value& limit, const Value& initial) {
   std::string text = text_of(limit);
   std::optional<double> l = orbisk::to_number(limit, orbisk::kHostRules),
                         start = orbisk::to_number(initial, orbisk::kHostRules);
-  if (l && start)
-    text += goal ? " (reached at a balance of " + amount_text(*start + *l) + ")"
-                 : " (no stake may take the balance below " + amount_text(*start - *l) + ")";
+  if (l && start) text += " (no stake may take the balance below " + amount_text(*start - *l) + ")";
   return text;
 }
 
@@ -235,14 +255,13 @@ std::string body(const Value& values, const RunSummary& summary) {
                   text_of(values[1]) + kCrlf + kCrlf;
   b += body_line("Result", result_text(values));
   if (!summary.reason.empty()) b += body_line("Why it stopped", capitalised(summary.reason) + ".");
-  b += body_line("Goal", limit_text(values[8], values[6], true));
-  b += body_line("Loss limit", summary.max_loss ? limit_text(*summary.max_loss, values[6], false)
+  b += body_line("Base unit", text_of(values[5]) + " " + text_of(values[4]));
+  b += body_line("Goal", goal_text(values[8], values[6], values[7]));
+  b += body_line("Loss limit", summary.max_loss ? loss_limit_text(*summary.max_loss, values[6])
                                                 : "not known (not among the values the run hands to the host)");
   if (summary.spins) b += body_line("Spins", std::to_string(*summary.spins));
   b += body_line("Money", capitalised(summary.money_from) + ".");
   b += body_line("Time played", text_of(values[9]));
-  b += kCrlf;
-  for (std::size_t i = 0; i < 11; ++i) b += body_line(kEmailFields[i], text_of(values[i]));
   b += kCrlf;
   b += std::string("Written to the outbox of orbisk-sim; nothing was sent over the network.") + kCrlf;
   return b;

@@ -9,9 +9,11 @@
 //   MIME-Version: 1.0
 //   Content-Type: text/plain; charset=utf-8
 //   Content-Transfer-Encoding: 8bit
-// The body starts with what a player reads it for (the result, why the run
-// stopped, the goal and the loss limit, the spins and the time played) and
-// then lists the eleven values.
+// The body says what a player reads it for, each of the eleven values once:
+// the strategy, the casino and the table, the result (the outcome, the final
+// and the initial balance in the currency), why the run stopped, the base
+// unit, the goal (reached or not) and the loss limit, the spins and the time
+// played. The recipient is the To header.
 //
 // Every line stays within RFC 5322's 998 characters: a subject longer than a
 // line, or with letters beyond ASCII, is written as RFC 2047 encoded words
@@ -45,8 +47,9 @@ std::optional<std::string> address_problem(const std::string& text);
 // host knows beyond the eleven values from `summary`. Throws a host error
 // naming the value when there are not eleven values, when the sender or the
 // recipient is not one e-mail address, when a header value (the sender, the
-// recipient, the subject's strategy, outcome, casino and table) holds a CR
-// or LF (no value can add a header or a recipient), or when any value holds
+// recipient, the subject's strategy, outcome, casino and table) holds a CR,
+// an LF or a Unicode line separator (U+0085, U+2028, U+2029: no value can
+// add a header or a recipient), or when any value holds
 // another control byte (NUL, ESC, ...).
 std::string summary_email(const orbisk::Value& values, const orbisk::Value& from_addr, const std::string& date,
                           const std::string& message_id, const RunSummary& summary = {});

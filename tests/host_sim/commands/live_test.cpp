@@ -609,5 +609,18 @@ TEST_F(OrbiskSimLive, TheDataFoldersProbeFollowsNoLinkOpensNoFifoAndLeavesNothin
 }
 #endif  // _WIN32
 
+// Money whose sums overflow is refused before anything runs.
+TEST_F(OrbiskSimLive, MoneyWhoseSumsOverflowIsRefused) {
+  CommandResult r = sim({"live", "--balance", "1e308", "--goal", "1e308", "--max-loss", "1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("the balance 1e+308 plus the goal 1e+308 is beyond the largest number the run can count with"),
+            std::string::npos)
+      << r.err;
+  r = sim({"live", "--balance", "1e308", "--goal", "1", "--max-loss", "-1e308"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("less the loss limit -1e+308 is beyond"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 }  // namespace
 }  // namespace drovik::test

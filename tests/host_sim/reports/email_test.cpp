@@ -120,25 +120,31 @@ TEST(Email, TellsThePlayerTheResultWhyItStoppedTheLimitsTheSpinsAndTheTime) {
             "\r\n"
             "Result:           Won, final balance 230 USD (+130 on the 100 it started with)\r\n"
             "Why it stopped:   It reached the goal: the balance 230 is at least 200 (100 plus the goal of 100).\r\n"
+            "Base unit:        1 USD\r\n"
             "Goal:             100 (reached at a balance of 200)\r\n"
             "Loss limit:       1000 (no stake may take the balance below -900)\r\n"
             "Spins:            3\r\n"
             "Money:            The strategy's books as it saved them, not compared with the table's balance.\r\n"
             "Time played:      0:01:00\r\n"
             "\r\n"
-            "Casino:           Demo\r\n"
-            "Table:            Table 1\r\n"
-            "Recipient:        player@example.org\r\n"
-            "Outcome:          Won\r\n"
-            "Currency:         USD\r\n"
-            "Base unit:        1\r\n"
-            "Initial balance:  100\r\n"
-            "Final balance:    230\r\n"
-            "Goal:             100\r\n"
-            "Duration:         0:01:00\r\n"
-            "Strategy:         KEX Drovik\r\n"
-            "\r\n"
             "Written to the outbox of orbisk-sim; nothing was sent over the network.\r\n");
+}
+
+// A goal that the run did not reach is not said to be reached, and each
+// value is said once.
+TEST(Email, ALostRunsGoalIsNotReachedAndEachValueIsSaidOnce) {
+  Value values = summary_values();
+  values[3] = "Lost";
+  values[7] = 88.5;
+  std::string body = split(summary_email(values, "support@drovik.example", "d", "id")).second;
+  EXPECT_NE(body.find("\r\nGoal:             100 (not reached: it takes a balance of 200)\r\n"), std::string::npos)
+      << body;
+  for (const char* label : {"Goal:", "Base unit:", "Result:", "Time played:"}) {
+    const std::size_t first = body.find(label);
+    EXPECT_NE(first, std::string::npos) << label;
+    EXPECT_EQ(body.find(label, first + 1), std::string::npos) << label << " twice in\n" << body;
+  }
+  EXPECT_EQ(body.find("Outcome:"), std::string::npos) << body;
 }
 
 TEST(Email, WhatTheHostDoesNotKnowItSays) {
@@ -156,7 +162,8 @@ TEST(Email, WhatTheHostDoesNotKnowItSays) {
 }
 
 TEST(Email, ValuesCannotAddAHeaderOrARecipientNorCarryControlBytes) {
-  const std::string refused = " holds a line break (CR or LF); refused, so that it cannot add a header or a recipient";
+  const std::string refused =
+      " holds a line break (CR, LF, U+0085, U+2028 or U+2029); refused, so that it cannot add a header or a recipient";
   const std::string control = "; refused, a summary holds no control bytes";
   struct Case {
     int index;  // into the eleven values; -1 for the sender
@@ -172,6 +179,9 @@ TEST(Email, ValuesCannotAddAHeaderOrARecipientNorCarryControlBytes) {
       {0, "Demo\r\nX-Evil: 1", "send_email: the casino \"Demo\\r\\nX-Evil: 1\"" + refused},
       {1, "Table\n1", "send_email: the table \"Table\\n1\"" + refused},
       {3, "Won\r", "send_email: the outcome \"Won\\r\"" + refused},
+      {0, "Demo\xC2\x85X-Evil: 1", "send_email: the casino \"Demo\xC2\x85X-Evil: 1\"" + refused},
+      {1, "Table\xE2\x80\xA8" "1", "send_email: the table \"Table\xE2\x80\xA8" "1\"" + refused},
+      {10, "KEX\xE2\x80\xA9" "Drovik", "send_email: the strategy \"KEX\xE2\x80\xA9" "Drovik\"" + refused},
       {10, "KEX\nDrovik", "send_email: the strategy \"KEX\\nDrovik\"" + refused},
       {2, "player@example.org, all@example.org",
        "send_email: the recipient \"player@example.org, all@example.org\" is not one e-mail address"},
@@ -271,7 +281,7 @@ TEST(Email, ABodyWithALineTooLongIsSentQuotedPrintable) {
   for (const std::string& line : lines_of(body)) EXPECT_LE(line.size(), 76u) << line;
   Value plain_values = summary_values();
   std::string decoded = quoted_printable_decoded(body);
-  EXPECT_NE(decoded.find("\r\nCasino:           " + values[0].get<std::string>() + "\r\n"), std::string::npos);
+  EXPECT_NE(decoded.find(" run at " + values[0].get<std::string>() + ", Table 1\r\n"), std::string::npos);
   EXPECT_NE(decoded.find("\r\nWhy it stopped:   It reached the goal"), std::string::npos);
   EXPECT_EQ(header(summary_email(plain_values, "a@b.c", "d", "id"), "Content-Transfer-Encoding"), " 8bit");
 }
@@ -281,7 +291,7 @@ TEST(Email, ASubjectBeyondAsciiIsAnEncodedWordAndTheBodyStaysUtf8) {
   values[0] = "Caf\xc3\xa9";
   std::string m = summary_email(values, "support@drovik.example", "d", "id");
   EXPECT_NE(m.find("\r\nSubject: =?UTF-8?B?S0VYIERyb3ZpazogV29uIGF0IENhZsOpLCBUYWJsZSAx?=\r\n"), std::string::npos) << m;
-  EXPECT_NE(m.find("\r\nCasino:           Caf\xc3\xa9\r\n"), std::string::npos);
+  EXPECT_NE(m.find(" run at Caf\xc3\xa9, Table 1\r\n"), std::string::npos);
 }
 
 TEST(Email, AddressProblemsAreNamed) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <regex>
@@ -106,6 +107,35 @@ TEST(GraphTicks, AreRoundValuesAPersonWouldChoose) {
       EXPECT_NEAR(v / t.step, std::round(v / t.step), 1e-6);
     }
   }
+}
+
+// Whatever range a tick finder is handed, it ends, with few ticks.
+TEST(GraphTicks, AnyRangeGetsABoundedNumberOfTicks) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const std::pair<double, double> ranges[] = {
+      {-inf, inf}, {0, inf}, {-1e308, 1e308}, {0, nan}, {nan, nan}, {1e308, 1.7e308}, {1e300, 1e300 * (1 + 1e-15)}};
+  for (auto [lo, hi] : ranges) {
+    const TickValues t = nice_ticks(lo, hi, 8);
+    EXPECT_GE(t.values.size(), 1u) << lo << ".." << hi;
+    EXPECT_LE(t.values.size(), 9u) << lo << ".." << hi;
+    EXPECT_LE(round_ticks(lo, hi, 8).values().size(), 1001u) << lo << ".." << hi;
+  }
+  GraphData g = run_of({1e308, 1e308});
+  g.run->goal = 1e308;
+  g.run->max_loss = 1e308;
+  EXPECT_NE(render_svg(g).find("</svg>"), std::string::npos);
+}
+
+// A casino or table name that is not UTF-8 still gives well-formed XML:
+// the bytes that are not are replaced.
+TEST(GraphImage, ANameThatIsNotUtf8StaysWellFormed) {
+  GraphData g = run_of({100, 88});
+  g.run->casino = "Caf\xE9";
+  g.run->table = "T\xFF\xFE";
+  const std::string svg = render_svg(g);
+  EXPECT_NE(svg.find("Caf\xEF\xBF\xBD"), std::string::npos);
+  EXPECT_EQ(svg.find("Caf\xE9"), std::string::npos);
+  EXPECT_EQ(svg.find('\xFF'), std::string::npos);
 }
 
 TEST(GraphImage, NamesTheRunAndDrawsItsGoalAndLossLimit) {
