@@ -336,7 +336,7 @@ TEST_F(OrbiskSimLive, TheSettingsFilePlaysTheFormsTableAndShowsWhatItRead) {
   fs::path mail = dir_ / "outbox";
   std::string eml = read_all(fs::directory_iterator(mail)->path());
   EXPECT_NE(eml.find("\r\nSubject: KEX Drovik: Won at Stake_us, Roulette 2\r\n"), std::string::npos) << eml;
-  EXPECT_NE(eml.find("\r\nCurrency:         EUR\r\n"), std::string::npos);
+  EXPECT_NE(eml.find("\r\nBase unit:        1 EUR\r\n"), std::string::npos) << eml;
 
   { std::ofstream(file) << form; }
   CommandResult given = sim({"--wheel", "5", "live", "--settings-file", "--currency", "USD", "--goal", "10"});
