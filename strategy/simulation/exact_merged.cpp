@@ -165,10 +165,15 @@ class MergedChain {
       : p_(p), limits_(limits), progress_(progress), max_states_(max_states) {}
 
   ExactResult solve();
+  // The states it would need, estimated from the balances and levels alone.
+  double estimate_states() {
+    make_grid();
+    return estimate();
+  }
 
  private:
   void make_grid();
-  void estimate_before_building() const;
+  double estimate() const;
   void build_shape();
   void merge_offsets();
   void describe_classes();
@@ -231,14 +236,16 @@ void MergedChain::make_grid() {
     }
 }
 
-// Every level a run can play holds at least one class at every balance:
-// refuse at once what that alone makes too large.
-void MergedChain::estimate_before_building() const {
-  double playing = 0;
+// An estimate of the states from the inputs alone: one class for each
+// level and count of unpaid spins at every balance where that level plays.
+// The classes of a round come mostly from these (a few dozen to a few
+// hundred of them), and both factors grow with the balance, the goal and
+// the loss limit, so that a larger run is never estimated smaller.
+double MergedChain::estimate() const {
+  double kinds = 0;
   for (int k = 0; k < levels_; ++k)
-    if (span(k, 0).lo < span(k, 0).hi) ++playing;
-  const double needed = static_cast<double>(grid_.size) * std::max(playing, 1.0);
-  if (needed > static_cast<double>(max_states_)) refuse_exact_states(needed, max_states_);
+    if (span(k, 0).lo < span(k, 0).hi) kinds += k + 1;
+  return static_cast<double>(grid_.size) * std::max(kinds, 1.0);
 }
 
 void MergedChain::build_shape() {
@@ -593,7 +600,9 @@ ExactResult MergedChain::solve_chain() {
 
 ExactResult MergedChain::solve() {
   make_grid();
-  estimate_before_building();
+  // Refused at once, before the shape of a round is built.
+  const double estimated = estimate();
+  if (estimated > static_cast<double>(max_states_)) refuse_exact_states(estimated, max_states_);
   build_shape();
   merge_offsets();
   describe_classes();
@@ -609,6 +618,10 @@ bool merged_chain_applies(const SimulationParams& p, const RunLimits& limits) {
   return p.start_in_cents && limits.playable >= 1 && limits.playable <= p.table_levels &&
          limits.playable < p.level_count && std::fabs(p.floor) < kRoom && std::fabs(p.target) < kRoom &&
          std::fabs(p.initial_balance) < kRoom;
+}
+
+double merged_states_estimate(const SimulationParams& p, const RunLimits& limits) {
+  return MergedChain(p, limits, {}, kMaxMergedStates).estimate_states();
 }
 
 ExactResult exact_success_merged(const SimulationParams& p, const RunLimits& limits, const ExactProgressFn& progress,

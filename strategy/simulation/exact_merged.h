@@ -40,17 +40,24 @@
 namespace drovik {
 
 // The most states (balance x class) the merged chain works with: 8 bytes
-// each, so that a computation stays well under a gigabyte.
-inline constexpr std::uint64_t kMaxMergedStates = 80000000;
+// each, so that a computation stays under about a gigabyte.
+inline constexpr std::uint64_t kMaxMergedStates = 110000000;
 
 // True when the merged chain gives the run's exact rules: the run starts on
 // a whole number of cents, within the cents domain, and every level it can
 // play has cents rows.
 bool merged_chain_applies(const SimulationParams& p, const RunLimits& limits);
 
+// The states the merged chain is estimated to need, from the inputs alone
+// (the balances between the loss limit and the goal, and the levels that
+// play there); it never falls as the balance, goal or loss limit grow.
+// REQUIRES: merged_chain_applies.
+double merged_states_estimate(const SimulationParams& p, const RunLimits& limits);
+
 // The exact figures by the merged chain. REQUIRES: merged_chain_applies,
-// continues(start_state(p), p, limits). Throws an invalid-value error, before
-// it allocates the chain, when it would need more than max_states states.
+// continues(start_state(p), p, limits). Throws an invalid-value error when it
+// would need more than max_states states: at once, before it builds
+// anything, when the estimate says so, else before it allocates the chain.
 ExactResult exact_success_merged(const SimulationParams& p, const RunLimits& limits, const ExactProgressFn& progress,
                                  std::uint64_t max_states = kMaxMergedStates);
 

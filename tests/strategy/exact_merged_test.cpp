@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <vector>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "simulation/exact_percentage.h"
 #include "simulation/spin_step.h"
@@ -141,6 +147,73 @@ TEST(ExactMerged, RefusesAtOnceWhatItCannotHold) {
                           AllOf(StartsWith("the exact probability needs about "),
                                 HasSubstr("more than the limit of " + std::to_string(kMaxMergedStates)),
                                 HasSubstr("Drovik_Percentage"))));
+}
+
+TEST(ExactMerged, TheEstimateNeverFallsAsTheRunGrows) {
+  auto estimate = [](double base, double balance, double goal, double loss) {
+    auto p = std::make_unique<SimulationParams>();
+    make_sim_params(base, balance, goal, loss, *p);
+    const RunLimits limits = make_run_limits(*p, 1000, 10000);
+    EXPECT_TRUE(merged_chain_applies(*p, limits));
+    return merged_states_estimate(*p, limits);
+  };
+  for (double base : {0.1, 0.2, 1.0}) {
+    double last_scaled = 0, last_goal = 0, last_loss = 0;
+    for (double balance = 1000; balance <= 2e6; balance *= 1.25) {
+      const double whole = std::round(balance);
+      SCOPED_TRACE(::testing::Message() << base << " " << whole);
+      // Everything grows together; the goal alone; the loss limit alone.
+      const double scaled = estimate(base, whole, whole / 10, whole);
+      const double goal = estimate(base, 1000, whole / 10, 1000);
+      const double loss = estimate(base, 1000, 100, whole);
+      EXPECT_GE(scaled, last_scaled);
+      EXPECT_GE(goal, last_goal);
+      EXPECT_GE(loss, last_loss);
+      last_scaled = scaled, last_goal = goal, last_loss = loss;
+    }
+    // And the largest are beyond the limit.
+    EXPECT_GT(last_scaled, static_cast<double>(kMaxMergedStates));
+  }
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// The address space this process holds, in bytes.
+double address_space() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0;
+  statm >> pages;
+  return pages * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+#endif
+
+TEST(ExactMerged, ARunFarTooLargeIsRefusedBeforeAnythingIsBuilt) {
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "needs fork and an address-space limit";
+#else
+  // Building the shape of its rounds alone would take hundreds of MB: in a
+  // child allowed 48 MB more than it holds, the refusal must come first.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto limit = static_cast<rlim_t>(address_space() + 48.0 * (1 << 20));
+    const rlimit room{limit, limit};
+    if (setrlimit(RLIMIT_AS, &room) != 0) _exit(3);
+    try {
+      auto p = std::make_unique<SimulationParams>();
+      make_sim_params(0.1, 200000, 20000, 200000, *p);
+      exact_success(*p, make_run_limits(*p, 1000, 10000), {}, 0, ExactMethod::kMerged);
+    } catch (const orbisk::Error& e) {
+      _exit(std::string(e.what()).find("the exact probability needs about") != std::string::npos ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+      _exit(2);
+    }
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another error, 2: out of memory first, 4: no refusal";
+#endif
 }
 
 }  // namespace
