@@ -497,8 +497,16 @@ TEST(Step, ZeroResetBoundaryAtTenAndElevenLosses) {
 }
 
 // A published exact figure whose runs reach beyond 10 losses in a row, so
-// that it moves with the boundary of the zero reset.
+// that it moves with the boundary of the zero reset. The exact computation
+// runs many times slower under the sanitizers: it is left to the plain build.
 TEST(Step, ZeroResetBoundaryInAPublishedFigure) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an exact computation of seconds under the sanitizers";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "an exact computation of seconds under the sanitizers";
+#endif
+#endif
   auto p = params(0.2, 10000, 1000, 10000);
   const ExactResult r = exact_success(*p, make_run_limits(*p, 1000, 10000));
   EXPECT_NEAR(r.percentage, 78.034336265682, 1e-9);
