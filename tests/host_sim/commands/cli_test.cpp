@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 
@@ -378,20 +379,34 @@ class OrbiskSimExamples : public OrbiskSimCli {
 };
 
 TEST_F(OrbiskSimExamples, EveryExampleInTheHelpAndTheReadmeHolds) {
-  for (const Example& e : all_examples()) {
-    if (serves_the_form(e)) continue;  // TheFormExamplesServe
-    SCOPED_TRACE(e.command);
-    fs::path dir = form_copy();
-    CommandResult r = run_sim(arguments_of(e, dir), env());
-    if (e.first_line.empty()) {
-      EXPECT_EQ(r.status, 0) << r.err;
-    } else if (r.status == 0) {
-      EXPECT_EQ(first_line(r.out), e.first_line);
-    } else {
-      EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_EQ(first_line(r.err), e.first_line);
+  std::vector<Example> examples;
+  for (const Example& e : all_examples())
+    if (!serves_the_form(e)) examples.push_back(e);  // the form: TheFormExamplesServe
+  // A few at a time, each in a folder of its own: one after another they
+  // would take the sum of their times.
+  constexpr std::size_t kAtOnce = 6;
+  for (std::size_t from = 0; from < examples.size(); from += kAtOnce) {
+    std::vector<std::future<CommandResult>> running;
+    std::vector<fs::path> dirs;
+    for (std::size_t i = from; i < std::min(from + kAtOnce, examples.size()); ++i) {
+      dirs.push_back(form_copy());
+      running.push_back(std::async(std::launch::async,
+                                   [args = arguments_of(examples[i], dirs.back()), env = env()] { return run_sim(args, env); }));
     }
-    fs::remove_all(dir);
+    for (std::size_t k = 0; k < running.size(); ++k) {
+      const Example& e = examples[from + k];
+      SCOPED_TRACE(e.command);
+      CommandResult r = running[k].get();
+      if (e.first_line.empty()) {
+        EXPECT_EQ(r.status, 0) << r.err;
+      } else if (r.status == 0) {
+        EXPECT_EQ(first_line(r.out), e.first_line);
+      } else {
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(first_line(r.err), e.first_line);
+      }
+      fs::remove_all(dirs[k]);
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "orbisk/value.h"
 #include "support/portable.h"
 #include "support/run_command.h"
+#include "support/sanitized.h"
 
 namespace drovik::test {
 namespace {
@@ -191,7 +192,8 @@ TEST_F(OrbiskSimInstall, KilledAtAnyMomentLeavesEachFileWholeAndTheNextRunComple
   std::mt19937 gen(std::random_device{}());
   std::uniform_int_distribution<long> delay(0, one_run.count() * 3 / 2);
   int killed = 0, page_only = 0, script_only = 0, both = 0, neither = 0, temporaries = 0;
-  const int kRounds = 100;
+  // Under the sanitizers a run is some ten times slower: fewer rounds, the same kills.
+  const int kRounds = kUnderSanitizer ? 30 : 100;
   for (int round = 0; round < kRounds; ++round) {
     fs::remove_all(dir_);
     fs::copy(pristine, dir_, fs::copy_options::recursive);
