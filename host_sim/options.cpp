@@ -25,11 +25,11 @@ std::filesystem::path default_plugin_dir() {
 }
 
 std::filesystem::path default_data_dir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "orbisk-sim";
 #if defined(_WIN32)
   if (const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA"); local && *local)
     return std::filesystem::path(local) / "orbisk-sim";
 #endif
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "orbisk-sim";
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "orbisk-sim";
   return std::filesystem::path("orbisk-sim-data");

@@ -41,9 +41,9 @@ std::filesystem::path executable_path();
 // its bin/ folder, in the build tree and after installation alike.
 std::filesystem::path default_plugin_dir();
 
-// The default data folder: on Windows %LOCALAPPDATA%\orbisk-sim; else
-// $XDG_DATA_HOME/orbisk-sim, else ~/.local/share/orbisk-sim; else (no such
-// variable set) ./orbisk-sim-data.
+// The default data folder: $XDG_DATA_HOME/orbisk-sim when it is set (on
+// Windows too), else on Windows %LOCALAPPDATA%\orbisk-sim, else
+// ~/.local/share/orbisk-sim; else (no such variable) ./orbisk-sim-data.
 std::filesystem::path default_data_dir();
 
 }  // namespace orbisk_sim
