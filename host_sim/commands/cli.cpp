@@ -69,7 +69,8 @@ void add_host_options(CLI::App& app, HostOptions& o) {
             "--bundle", [&o](const std::string& dir) { o.bundle = dir; },
             "The folder the host says it runs from; the installer edits the settings form in it "
             "(default: none)"))
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(utf8_folder());
   group(app.add_option_function<std::string>(
             "--seed", [&o](const std::string& text) { o.seed = whole_number(text, "--seed"); },
             "Make a run repeatable: the same N gives the same spins and the same random picks (default: "

@@ -4,7 +4,11 @@
 #include <cctype>
 #include <charconv>
 #include <optional>
+#include <filesystem>
 #include <system_error>
+
+#include <fmt/format.h>
+#include <utf8.h>
 
 #include "orbisk/error.h"
 
@@ -144,6 +148,22 @@ CLI::Validator whole_item(int lo, int hi, const std::string& kind) {
         return "'" + item + "' is not " + kind + " " + std::to_string(lo) + " to " + std::to_string(hi);
       },
       "");
+}
+
+CLI::Validator utf8_folder() {
+  return CLI::Validator(
+      [](std::string& dir) -> std::string {
+        std::error_code ec;
+        const std::string whole = std::filesystem::absolute(dir, ec).string();
+        const std::string& name = ec ? dir : whole;
+        const auto bad = utf8::find_invalid(name.begin(), name.end());
+        if (bad == name.end()) return "";
+        return fmt::format(
+            "the folder's name is not UTF-8 text (byte 0x{:02X} at offset {} of '{}'), and the plug-ins take "
+            "folders as UTF-8 text: rename the folder",
+            static_cast<unsigned char>(*bad), bad - name.begin(), std::string(name.begin(), bad) + "...");
+      },
+      "UTF-8", "utf8_folder");
 }
 
 }  // namespace orbisk_sim

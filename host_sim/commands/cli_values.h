@@ -50,6 +50,12 @@ std::string nearest_name(const std::string& word, const std::vector<std::string>
 CLI::Validator number_item();
 CLI::Validator whole_item(int lo, int hi, const std::string& kind);
 
+// A folder the plug-ins are handed: they take paths as UTF-8 text, so a
+// name in another encoding (Linux paths are bytes) is refused at once,
+// with the offset of its first byte that is not UTF-8, rather than found
+// missing under a name full of replacement characters.
+CLI::Validator utf8_folder();
+
 }  // namespace orbisk_sim
 
 #endif  // ORBISK_SIM_CLI_VALUES_H_

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "commands/cli_values.h"
 #include "commands/commands.h"
 #include "orbisk/file_read.h"
 #include "session.h"
@@ -60,7 +61,8 @@ void add_install_command(CLI::App& app, HostOptions& options, Runner& runner) {
   auto dir = std::make_shared<std::string>();
   cmd->add_option("DIR", *dir, "The folder holding the host's form page and script")
       ->required()
-      ->check(CLI::ExistingDirectory);
+      ->check(CLI::ExistingDirectory)
+      ->check(utf8_folder());
   cmd->callback([&options, &runner, dir] {
     runner = [&options, dir] {
       HostOptions o = options;

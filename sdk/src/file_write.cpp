@@ -1,6 +1,8 @@
 #include "orbisk/file_write.h"
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -15,6 +17,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +63,46 @@ fs::path temporary_name(const fs::path& target, unsigned long process_id) {
   return target.parent_path() / ("." + target.filename().string() + tail);
 }
 
+
+// Whether the process `pid` of this machine still runs (per platform, below).
+bool process_runs(unsigned long pid);
+
+// The process id in the name of a temporary of `target` (".NAME.tmp-PID-" and
+// 16 hex digits, as temporary_name makes them), or 0 when `name` is not one.
+unsigned long temporary_owner(const std::string& name, const fs::path& target) {
+  const std::string head = "." + target.filename().string() + ".tmp-";
+  if (name.compare(0, head.size(), head) != 0) return 0;
+  const std::size_t dash = name.find('-', head.size());
+  if (dash == std::string::npos || dash == head.size() || name.size() - dash - 1 != 16) return 0;
+  unsigned long pid = 0;
+  for (std::size_t i = head.size(); i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 100000000ul) return 0;
+    pid = pid * 10 + static_cast<unsigned long>(name[i] - '0');
+  }
+  for (std::size_t i = dash + 1; i < name.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return 0;
+  return pid;
+}
+
+// A writer killed between creating its temporary and renaming it leaves the
+// temporary behind. After each write, the temporaries of the same target
+// whose writer is gone (its process no longer runs, or the file is over an
+// hour old, which no write of a whole file takes) are removed. Nothing here
+// can fail the write that has just succeeded.
+void remove_stale_temporaries(const fs::path& target) {
+  std::error_code ec;
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const unsigned long pid = temporary_owner(it->path().filename().string(), target);
+    if (pid == 0) continue;
+    std::error_code time_error;
+    const auto written = fs::last_write_time(it->path(), time_error);
+    const bool old = !time_error && now - written > std::chrono::hours(1);
+    if (old || !process_runs(pid)) fs::remove(it->path(), time_error);
+  }
+}
+
 }  // namespace
 
 fs::path write_target(const fs::path& path) {
@@ -77,6 +120,11 @@ fs::path write_target(const fs::path& path) {
 #if !defined(_WIN32)
 
 namespace {
+
+bool process_runs(unsigned long pid) {
+  if (pid == static_cast<unsigned long>(::getpid())) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
 
 // Writes all of `bytes`; returns 0 or the error number that stopped it.
 int write_all(int fd, std::string_view bytes) {
@@ -160,6 +208,7 @@ void write_file_atomically(const fs::path& path, std::string_view bytes, WriteOp
   if (error != 0) throw write_error(path, reason(error));
   temp.renamed();
   if (options.durable) sync_folder(target.parent_path());
+  remove_stale_temporaries(target);
 }
 
 void append_record(const fs::path& path, std::string_view line) {
@@ -222,6 +271,16 @@ void check_folder_writable(const fs::path& dir) {
 #else  // _WIN32
 
 namespace {
+
+bool process_runs(unsigned long pid) {
+  if (pid == ::GetCurrentProcessId()) return true;
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+  DWORD code = 0;
+  const bool runs = !::GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return runs;
+}
 
 // Writes all of `bytes`; returns 0 or the error code that stopped it.
 DWORD write_all(HANDLE h, std::string_view bytes) {
@@ -292,6 +351,7 @@ void write_file_atomically(const fs::path& path, std::string_view bytes, WriteOp
   if (error == 0) error = move_over(temp.path(), target);
   if (error != 0) throw write_error(path, detail::windows_reason(error));
   temp.renamed();
+  remove_stale_temporaries(target);
 }
 
 void append_record(const fs::path& path, std::string_view line) {

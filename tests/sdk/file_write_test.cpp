@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -265,6 +267,30 @@ bool is_whole_content(const std::string& text) {
   int w = -1, r = -1;
   header >> w >> r;
   return w >= 0 && r >= 0 && text == content_of(w, r);
+}
+
+// A writer killed before its rename leaves its temporary; the next write of
+// the same target removes it once its writer is gone, and keeps a live
+// writer's, another target's and any other file.
+TEST_F(FileWriteTest, TheNextWriteRemovesTheTemporariesOfWritersThatAreGone) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // its pid no longer runs
+  const std::string gone = std::to_string(child), live = std::to_string(::getppid());
+  const std::vector<std::string> kept = {".other.html.tmp-" + gone + "-0123456789abcdef",
+                                         ".page.html.tmp-" + live + "-0123456789abcdef", ".page.html.tmp-notes"};
+  for (const std::string& name : kept) put_file(dir_ / name, "x");
+  put_file(dir_ / (".page.html.tmp-" + gone + "-0123456789abcdef"), "half a page");
+  const fs::path old_one = dir_ / (".page.html.tmp-" + live + "-fedcba9876543210");
+  put_file(old_one, "a page of two hours ago");
+  fs::last_write_time(old_one, fs::file_time_type::clock::now() - std::chrono::hours(2));
+
+  write_file_atomically(dir_ / "page.html", "<html>");
+  std::vector<std::string> expected = kept;
+  expected.push_back("page.html");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(dir_), expected);
 }
 
 // Four processes replace one file 60 times each while a fifth reads it: no

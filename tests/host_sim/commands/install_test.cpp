@@ -208,6 +208,9 @@ TEST_F(OrbiskSimInstall, KilledAtAnyMomentLeavesEachFileWholeAndTheNextRunComple
     ASSERT_EQ(again.status, 0) << again.out << again.err;
     ASSERT_EQ(slurp(dir_ / "index.html"), html1);
     ASSERT_EQ(slurp(dir_ / "scripts.js"), js1);
+    // The killed writer is gone, so the next install removed its temporary.
+    for (const auto& entry : fs::directory_iterator(dir_))
+      ASSERT_NE(entry.path().filename().string()[0], '.') << "round " << round << ": " << entry.path() << " is left";
   }
   std::cout << "one install " << one_run.count() << " us; " << killed << " of " << kRounds
             << " runs killed; afterwards neither file " << neither << ", the page only " << page_only
@@ -218,6 +221,24 @@ TEST_F(OrbiskSimInstall, KilledAtAnyMomentLeavesEachFileWholeAndTheNextRunComple
 }
 
 #ifndef _WIN32
+// Linux paths are bytes and the plug-ins take UTF-8 text: a folder named in
+// another encoding is refused before anything is loaded, saying so, and not
+// reported missing under a name that is not the user's.
+TEST_F(OrbiskSimInstall, AFolderWhoseNameIsNotUtf8IsRefusedSayingWhy) {
+  const fs::path latin1 = dir_.parent_path() / (dir_.filename().string() + "-caf\xe9");
+  fs::create_directory(latin1);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"install", latin1.string()},
+        std::vector<std::string>{"--bundle", latin1.string(), "call", "--plugin", "Add_strategy_Drovik", "install_outcome"}}) {
+    CommandResult r = run_sim(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("is not UTF-8 text (byte 0xE9 at offset"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+  }
+  fs::remove_all(latin1);
+}
+
 // A form page that is a FIFO, or a script that is a link to a device, is
 // refused at once by the host's and the installer's reads alike; the other
 // file is still installed.
