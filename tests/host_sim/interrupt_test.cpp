@@ -174,7 +174,12 @@ TEST_F(LiveInterrupt, ASecondCtrlCEndsTheProgramAtOnce) {
   run.signal(SIGINT);
   run.drain();
   EXPECT_EQ(run.killed_by(), SIGINT);
-  EXPECT_FALSE(fs::exists(dir_ / "history.jsonl"));
+  // Whether the first signal's record was made before the second came is a
+  // matter of timing (a slow build gets there); a finished run never is.
+  if (fs::exists(dir_ / "history.jsonl")) {
+    const Value entry = orbisk::from_json_text(last_line(read_all(dir_ / "history.jsonl")));
+    EXPECT_EQ(entry["interrupted"], true);
+  }
 }
 
 // With --real-time the table's windows are waited out for real: a signal
