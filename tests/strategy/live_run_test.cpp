@@ -25,6 +25,7 @@
 #include "support/expect_error.h"
 #include "support/fake_host.h"
 #include "support/kex_trace.h"
+#include "support/sanitized.h"
 #include "support/portable.h"
 #include "support/table_host.h"
 
@@ -597,13 +598,6 @@ TEST(RunOutcomeTest, FirstMatchingLineGivesTheOutcome) {
 
 // ---- the books against the table ----
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A run's inputs on the simulated table.
 struct TableRun {
@@ -747,7 +741,7 @@ TEST(BooksFollowTheTable, SeededRuns) {
       {0.2, 100, 20, 100, custom},
       {0.2, 100, 20, 100, random},
   };
-  const std::uint64_t runs = kSanitized ? 60 : 1000;
+  const std::uint64_t runs = test::kUnderSanitizer ? 60 : 1000;
   for (const TableRun& w : workloads) {
     int won = 0;
     for (std::uint64_t seed = 1; seed <= runs; ++seed) {

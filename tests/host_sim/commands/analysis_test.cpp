@@ -25,6 +25,7 @@
 #include "stats.h"
 #include "support/portable.h"
 #include "support/run_command.h"
+#include "support/sanitized.h"
 #include "support/sweep_output.h"
 
 namespace drovik::test {
@@ -37,13 +38,6 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // Under the sanitizers the exact computation runs many times slower; the
 // sweeps that work out every default candidate exactly are left to the
 // plain build there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
 
 TEST(OrbiskSimAnalysis, SimulatorAndPercentageThroughCall) {
   CommandResult yes = run_sim({"--wheel", "1,14,5,34", "--limits", "1000,1000,1000,1000,1000,1000", "call",
@@ -177,7 +171,7 @@ TEST(OrbiskSimAnalysis, SweepExactAnswersTheRowsItCanAndSaysWhyForTheRest) {
 // The default ladder at balance 10000, goal 1000, loss limit 10000: every
 // row is worked out, and 0.2 is truly best.
 TEST(OrbiskSimAnalysis, SweepExactAnswersEveryRowOfTheDefaultLadder) {
-  if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers; the plain build runs it";
+  if (kUnderSanitizer) GTEST_SKIP() << "too slow under the sanitizers; the plain build runs it";
   fs::path data = make_temp_dir("drovik-sweep-");
   CommandResult r = run_sim({"--data-dir", data.string(), "--seed", "1", "sweep", "--exact", "10000", "1000", "10000"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -545,13 +539,13 @@ TEST(OrbiskSimAnalysis, EveryDocumentedExampleOfTheAnalysisCommandsRuns) {
   for (std::string line; std::getline(documents, line);) {
     std::smatch m;
     if (!std::regex_match(line, m, example)) continue;
-    if (kSanitized && (contains(line, "sweep --exact") || contains(line, "plan 1000"))) continue;
+    if (kUnderSanitizer && (contains(line, "sweep --exact") || contains(line, "plan 1000"))) continue;
     std::vector<std::string> args = {"--data-dir", data.string()};
     for (const std::string& w : shell_words(m[1])) args.push_back(w);
     // One at a time they would take the sum of their times; together, the longest.
     examples.push_back({line, m[4], std::async(std::launch::async, [args] { return run_sim(args); })});
   }
-  EXPECT_GE(examples.size(), kSanitized ? 5u : 6u);
+  EXPECT_GE(examples.size(), kUnderSanitizer ? 5u : 6u);
   for (Example& e : examples) {
     SCOPED_TRACE(e.line);
     CommandResult r = e.result.get();

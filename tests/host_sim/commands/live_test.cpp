@@ -16,6 +16,7 @@
 #include "orbisk/value.h"
 #include "reference_host.h"
 #include "reports/books_check.h"
+#include "support/faults.h"
 #include "support/kex_trace.h"
 #include "table/table.h"
 #include "support/portable.h"
@@ -590,14 +591,9 @@ TEST_F(OrbiskSimLive, TheDataFoldersProbeFollowsNoLinkOpensNoFifoAndLeavesNothin
   EXPECT_FALSE(s.stopped) << "live blocked on a FIFO in its data folder";
   EXPECT_EQ(s.status, 0) << s.err;
 
-  const fs::path disk = dir_ / "disk";
-  fs::create_directories(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
-  struct Unmount {
-    fs::path dir;
-    ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  const SmallDisk small(64 * 1024);
+  if (!small.mounted()) GTEST_SKIP() << small.why_not();
+  const fs::path& disk = small.path();
   { std::ofstream(disk / "filler", std::ios::binary) << std::string(128 * 1024, 'x'); }
   r = run_sim({"--data-dir", disk.string(), "live"}, env);
   EXPECT_EQ(r.status, 2);
