@@ -54,6 +54,26 @@ foreach(expected "bet_amount_per_level(1, 2) = 28" "Drovik_Percentage(1, 100, 50
     message(FATAL_ERROR "example_host printed:\n${run_output}\nwithout '${expected}'")
   endif()
 endforeach()
+# The C++ host once more, built by hand with pkg-config's flags as a
+# Makefile would: without C++20 the headers say what is missing.
+find_program(CXX NAMES c++ g++ REQUIRED)
+find_program(PKG_CONFIG NAMES pkg-config REQUIRED)
+run("${PKG_CONFIG}" --cflags --libs orbisk)
+separate_arguments(pc_flags UNIX_COMMAND "${run_output}")
+set(host_source "${SOURCE}/examples/cpp_host/example_host.cpp")
+execute_process(COMMAND "${CXX}" -std=c++17 -fsyntax-only ${pc_flags} "${host_source}" RESULT_VARIABLE status
+                ERROR_VARIABLE err)
+string(FIND "${err}" "need C++20: compile with -std=c++20" at)
+if(status EQUAL 0 OR at EQUAL -1)
+  message(FATAL_ERROR "the C++ host built as C++17 (status ${status}) without the SDK's message:\n${err}")
+endif()
+run("${CXX}" -std=c++20 "${host_source}" ${pc_flags} "-Wl,-rpath,${prefix}/${LIBDIR}" -o "${WORK}/pc_host")
+run("${WORK}/pc_host" "${plugins}")
+string(FIND "${run_output}" "bet_amount_per_level(1, 2) = 28" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the host built with pkg-config printed:\n${run_output}")
+endif()
+
 run("${WORK}/examples/example_c_host" "${plugins}")
 foreach(expected "bet_amount_per_level[1,2] = 28" "Drovik_Percentage[1,100,50,100,true] = ")
   string(FIND "${run_output}" "${expected}" at)

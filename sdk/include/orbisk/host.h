@@ -17,6 +17,12 @@
 #include <string_view>
 #include <vector>
 
+// A host's C++ code needs C++20 (std::span below). Orbisk::sdk of
+// find_package(Orbisk) asks for it; with pkg-config, add the flag yourself.
+#ifndef __cpp_lib_span
+#error "the Orbisk SDK's C++ headers need C++20: compile with -std=c++20"
+#endif
+
 #include "orbisk/plugin_abi.h"
 #include "orbisk/value.h"
 
