@@ -33,6 +33,8 @@ using orbisk::Value;
 // middle, in a write of its spin lines, where a signal can reach it.
 class HeldRun {
  public:
+  static constexpr int kPipeBytes = 16384;
+
   explicit HeldRun(const std::vector<std::string>& args) {
     if (::pipe(out_) != 0 || ::pipe(err_) != 0) return;
     pid_ = ::fork();
@@ -49,6 +51,9 @@ class HeldRun {
     }
     ::close(out_[1]);
     ::close(err_[1]);
+    // A small pipe fills after a few hundred spins, so that a slow build
+    // (the sanitizers, a loaded machine) gets there soon as well.
+    ::fcntl(out_[0], F_SETPIPE_SZ, kPipeBytes);
   }
   ~HeldRun() {
     if (pid_ > 0 && !ended_) {
@@ -60,13 +65,17 @@ class HeldRun {
   }
 
   // Waits until the child's output has filled the pipe (it then stands
-  // still in a write); false after ten seconds.
+  // still in a write); false when the child ended first, or after a minute.
   bool held() {
     const int capacity = ::fcntl(out_[0], F_GETPIPE_SZ);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       int waiting = 0;
       ::ioctl(out_[0], FIONREAD, &waiting);
       if (waiting >= capacity - 256) return true;
+      if (!still_running()) {
+        ended_ = true;
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -80,6 +89,11 @@ class HeldRun {
     for (ssize_t n; (n = ::read(err_[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(n));
     if (!ended_) ::waitpid(pid_, &wstatus_, 0);
     ended_ = true;
+  }
+  // What the child wrote to standard error, once it has ended.
+  std::string end_text() {
+    drain();
+    return err.empty() ? "(nothing on standard error)" : err;
   }
   int status() const { return WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : -1; }
   int killed_by() const { return WIFSIGNALED(wstatus_) ? WTERMSIG(wstatus_) : 0; }
@@ -132,7 +146,7 @@ class LiveInterruptBy : public LiveInterrupt, public ::testing::WithParamInterfa
 TEST_P(LiveInterruptBy, TheRunEndsWithTheErrorAndItsHistoryLineIsMarkedInterrupted) {
   const SignalCase& c = GetParam();
   HeldRun run(long_run());
-  ASSERT_TRUE(run.held()) << "the run never filled its output";
+  ASSERT_TRUE(run.held()) << "the run never filled its output: " << run.end_text();
   run.signal(c.sig);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(run.still_running()) << "the first signal must not end the run before its table says so";
@@ -168,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, LiveInterruptBy,
 
 TEST_F(LiveInterrupt, ASecondCtrlCEndsTheProgramAtOnce) {
   HeldRun run(long_run());
-  ASSERT_TRUE(run.held()) << "the run never filled its output";
+  ASSERT_TRUE(run.held()) << "the run never filled its output: " << run.end_text();
   run.signal(SIGINT);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   run.signal(SIGINT);
