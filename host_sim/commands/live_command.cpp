@@ -177,17 +177,18 @@ std::string settings_file_text(orbisk::Plugin& plugin, const Value& doc) {
 std::string json(const Value& v) { return orbisk::to_json_text(v); }
 std::string text(const Value& v) { return v.is_string() ? v.get<std::string>() : json(v); }
 
-// The level of a layout: each dozen carries 5 * 2^(L-1) base units; else
-// the level whose whole stake 2^L * (5 + L) base units it is; 0 when
-// neither fits.
+// The level of a layout: each dozen carries the run's first dozen stake
+// (5 base units, rounded to cents) doubled L - 1 times; else the level whose
+// whole stake, so doubled, it is; 0 when neither fits.
 int layout_level(const SpinRecord& spin, double base_unit) {
-  if (base_unit <= 0) return 0;
-  Cents dozen = std::max({spin.layout.dozen(1), spin.layout.dozen(2), spin.layout.dozen(3)});
-  double units = static_cast<double>(dozen) / (500 * base_unit);
+  const Cents first_dozen = rounded_cents(5 * base_unit), first_number = rounded_cents(base_unit);
+  if (first_dozen <= 0) return 0;
+  const double dozen =
+      static_cast<double>(std::max({spin.layout.dozen(1), spin.layout.dozen(2), spin.layout.dozen(3)}));
   for (int level = 1; level <= 40; ++level) {
-    double per_dozen = std::ldexp(1.0, level - 1), whole = std::ldexp(5.0 + level, level);
-    if (std::fabs(units - per_dozen) < 1e-6 * per_dozen) return level;
-    if (std::fabs(static_cast<double>(spin.staked) / (100 * base_unit) - whole) < 1e-6 * whole) return level;
+    const double whole = static_cast<double>(2 * first_dozen + 2 * level * first_number);
+    if (dozen == std::ldexp(static_cast<double>(first_dozen), level - 1)) return level;
+    if (static_cast<double>(spin.staked) == std::ldexp(whole, level - 1)) return level;
   }
   return 0;
 }
@@ -343,7 +344,7 @@ RunSummary summarise(Session& s, orbisk::Plugin& plugin, const Value& base, cons
   end.initial_balance = number_of(record[4]);
   end.goal = number_of(record[5]);
   end.final_balance = number_of(record[6]);
-  end.max_loss = std::round(number_of(max_loss) * 100) / 100;  // the run rounds it to cents
+  end.max_loss = static_cast<double>(rounded_cents(number_of(max_loss))) / 100;  // as the run rounds it
   const std::vector<double>& limits = s.host().options().limits;
   if (limits.size() >= 6) end.max_straight_up = limits[0], end.max_dozen = limits[5];
   try {

@@ -10,7 +10,7 @@
 namespace orbisk_sim {
 namespace {
 
-Cents cents_of(double amount) { return std::llround(amount * 100); }
+Cents cents_of(double amount) { return rounded_cents(amount); }
 double money_of(Cents cents) { return static_cast<double>(cents) / 100; }
 
 // The progression of a live run as the host follows it from the table.

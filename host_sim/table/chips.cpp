@@ -3,7 +3,9 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "orbisk/error.h"
 
@@ -43,6 +45,17 @@ std::optional<Cents> to_cents(const orbisk::Value& amount) {
   // Division is correctly rounded, so this is the double nearest cents/100.
   if (static_cast<double>(cents) / 100 != x) return std::nullopt;
   return cents;
+}
+
+Cents rounded_cents(double amount) {
+  if (!(std::fabs(amount) < 1e15)) return std::llround(amount * 100);
+  // Fixed notation with two decimals is correctly rounded from the exact
+  // value, ties to even: "-12.35" holds the cents once its point is gone.
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, amount, std::chars_format::fixed, 2);
+  std::string digits(text, written.ptr);
+  digits.erase(digits.size() - 3, 1);
+  return std::stoll(digits);
 }
 
 Cents amount_in_cents(const orbisk::Value& amount, const std::string& op) {

@@ -37,6 +37,13 @@ struct ChipCount {
 // large to count in cents.
 std::optional<Cents> to_cents(const orbisk::Value& amount);
 
+// The cents a live run rounds `amount` to: the multiple of 0.01 nearest to
+// the exact value of its double, an exact tie to the even cent (0.625 ->
+// 62, 0.015 -> 1, its double lying below 0.015), as the strategy's stakes
+// are rounded. Amounts of 10^15 or more, infinities and NaN are not
+// rounded by this rule (llround of amount * 100).
+Cents rounded_cents(double amount);
+
 // `amount` in whole cents, or a host error "OP: AMOUNT cannot be made from
 // this table's chips (WHY)".
 Cents amount_in_cents(const orbisk::Value& amount, const std::string& op);

@@ -161,6 +161,39 @@ TEST_F(OrbiskSimLive, TheLossLimitTestsTheLayoutThatWouldGoDown) {
             "minus the loss limit of 1300)");
 }
 
+// A base unit whose stakes lie on half cents: the run rounds each to the
+// nearest cent of its double's exact value (a tie to the even cent), and
+// the levels and the next stake shown are those of the stakes it played.
+TEST_F(OrbiskSimLive, LevelsAndTheNextStakeFollowTheRoundedStakes) {
+  struct Case {
+    const char* base_unit;
+    const char* dozen_limit;
+    std::vector<std::string> spins;
+    const char* why;
+  };
+  const Case cases[] = {
+      // 5 x 0.125 = 0.625 is a tie: 0.62, not 0.63.
+      {"0.125",
+       "2",
+       {"result 20, stake 1.48, level 1, table balance 98.52", "result 20, stake 3.44, level 2, table balance 95.08"},
+       "the next dozen stake (2.48) would exceed the table's dozen limit of 2"},
+      // The doubles of 0.015 and 0.075 lie below them: 0.01 and 0.07.
+      {"0.015",
+       "0.2",
+       {"result 20, stake 0.16, level 1, table balance 99.84", "result 20, stake 0.36, level 2, table balance 99.48"},
+       "the next dozen stake (0.28) would exceed the table's dozen limit of 0.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base_unit);
+    CommandResult r = sim({"--wheel", "20,20,20", "--limits", std::string("1000,2000,3000,4000,5000,") + c.dozen_limit,
+                           "live", "--base-unit", c.base_unit, "--max-loss", "100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(after(r.out, "spin 1: "), c.spins[0]);
+    EXPECT_EQ(after(r.out, "spin 2: "), c.spins[1]);
+    EXPECT_EQ(after(r.out, "why it stopped: "), c.why);
+  }
+}
+
 // A call of Drovik_Strategy: every operation of the first pass in order, then the
 // key results of the run.
 TEST_F(OrbiskSimLive, ACallOfDrovikStrategyTracesEveryOperationInOrder) {

@@ -422,5 +422,19 @@ TEST(SimTableMoney, ValuesAndTexts) {
   EXPECT_EQ(money_text(-5), "-0.05");
 }
 
+// The cents a live run rounds an amount to, from its double's exact value.
+TEST(SimTableMoney, AmountsRoundToCentsAsTheRunRoundsThem) {
+  const std::pair<double, Cents> cases[] = {
+      {0.625, 62},   {0.635, 64},
+      {0.015, 1},    {0.075, 7},
+      {2.675, 267},  {100.456, 10046},
+      {-0.625, -62}, {-2.675, -267},
+      {0.005, 1},    {0.0049, 0},
+      {-0.001, 0},   {1e14 + 0.125, 10000000000000012},
+      {1, 100},      {1e15, 100000000000000000},
+  };
+  for (const auto& [amount, cents] : cases) EXPECT_EQ(rounded_cents(amount), cents) << amount;
+}
+
 }  // namespace
 }  // namespace orbisk_sim
