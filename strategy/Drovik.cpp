@@ -24,6 +24,7 @@
 //                                               "goal":22.74..., "loss_limit":77.25..., "table_limit":0.0,
 //                                               "expected_profit":-2.49..., "expected_staked":92.2...,
 //                                               "expected_spins":2.89..., "final_balance":[[b, p], ...]}
+//   Drovik_Exact_Live_Analysis(1, 100, 50, 100) -> the same figures for the live run as it plays (KEX style)
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "orbisk/check.h"
 #include "orbisk/plugin.h"
 #include "settings/settings_file.h"
+#include "simulation/exact_live.h"
 #include "simulation/exact_percentage.h"
 #include "simulation/simulator.h"
 
@@ -105,6 +107,12 @@ Value drovik_exact_analysis_entry(Context& c, const Args& a) {
   return exact_analysis_value(exact_percentage(c.host, a[0], a[1], a[2], a[3], progress_to_host(c.link, kExactTask)));
 }
 
+// The same figures for the strategy as the live run plays it.
+Value drovik_exact_live_analysis_entry(Context& c, const Args& a) {
+  return exact_analysis_value(
+      exact_live_percentage(c.host, a[0], a[1], a[2], a[3], progress_to_host(c.link, kExactTask)));
+}
+
 const std::vector<orbisk::EntryPoint<Context>>& entry_points() {
   static const std::vector<orbisk::EntryPoint<Context>> table = {
       {"get_numbers", {"dozen"}, Binding::kPositionOnly, &get_numbers_entry},
@@ -130,6 +138,8 @@ const std::vector<orbisk::EntryPoint<Context>>& entry_points() {
        &drovik_exact_percentage_entry},
       {"Drovik_Exact_Analysis", {"base_unit", "initial_balance", "goal", "max_loss"}, Binding::kPositionOrName,
        &drovik_exact_analysis_entry},
+      {"Drovik_Exact_Live_Analysis", {"base_unit", "initial_balance", "goal", "max_loss"}, Binding::kPositionOrName,
+       &drovik_exact_live_analysis_entry},
   };
   return table;
 }

@@ -58,6 +58,20 @@ ExactFigures exact_analysis(orbisk::Plugin& plugin, const Value& base, const Mon
   return read_exact_figures(answer);
 }
 
+ExactFigures exact_live_analysis(orbisk::Plugin& plugin, const Value& base, const Money& m) {
+  Value answer;
+  try {
+    answer = plugin.call("Drovik_Exact_Live_Analysis", Value::array({base, m.balance, m.goal, m.max_loss}));
+  } catch (const orbisk::Error& e) {
+    const std::string message = e.what(), entry_point = "Drovik_Strategy";
+    std::size_t at = message.find(entry_point);
+    if (at == std::string::npos) throw;
+    const std::string command = "orbisk-sim percentage --live" + percentage_command(base, m).substr(21);
+    throw orbisk::Error(e.kind(), message.substr(0, at) + command + message.substr(at + entry_point.size()));
+  }
+  return read_exact_figures(answer);
+}
+
 std::string percentage_command(const Value& base, const Money& m) {
   auto json = [](const Value& v) { return orbisk::to_json_text(v); };
   return fmt::format("orbisk-sim percentage {} {} {} {}", json(base), json(m.balance), json(m.goal), json(m.max_loss));

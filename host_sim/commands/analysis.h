@@ -59,6 +59,11 @@ std::string skip_reason(const orbisk::Value& candidate, const Money& m);
 // (see exact_refusal_message).
 ExactFigures exact_analysis(orbisk::Plugin& plugin, const orbisk::Value& base, const Money& m);
 
+// Drovik_Exact_Live_Analysis of `base`: the same figures for the live run
+// as it plays. A refusal that points to the sampled live runs names the
+// command that plays them ("orbisk-sim percentage --live ...").
+ExactFigures exact_live_analysis(orbisk::Plugin& plugin, const orbisk::Value& base, const Money& m);
+
 // The library's refusal `message` in this program's words: where it names
 // the sampled percentage by its entry point, the command to run instead
 // ("orbisk-sim percentage 0.01 1000000 100000 1000000").

@@ -12,6 +12,7 @@
 #include "charts/outcome_chart.h"
 #include "commands/analysis.h"
 #include "commands/cli_values.h"
+#include "commands/exact_live_command.h"
 #include "commands/live_odds_command.h"
 #include "commands/commands.h"
 #include "commands/progress_line.h"
@@ -134,7 +135,9 @@ std::filesystem::path write_outcome_chart(const HostOptions& options, const Exac
 
 void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
   auto chart = std::make_shared<bool>(false);
-  auto run = [&options, chart](Session& s, orbisk::Plugin& p, const Value& base, const Money& m) {
+  auto live = std::make_shared<bool>(false);
+  auto run = [&options, chart, live](Session& s, orbisk::Plugin& p, const Value& base, const Money& m) {
+    if (*live) return exact_live(s, p, base, m);
     auto start = Clock::now();
     ExactFigures f;
     {
@@ -155,9 +158,13 @@ void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
                                 "Exact figures of a base unit for a fair wheel: the success percentage, how the runs "
                                 "end, and the average profit, stake and spins of a run",
                                 run);
-  cmd->add_flag("--chart", *chart,
-                "Also draw how the final balance of a run is spread, to "
-                "DATA_DIR/charts/exact-BASE-BALANCE-GOAL-MAX_LOSS.svg");
+  auto* chart_flag = cmd->add_flag("--chart", *chart,
+                                   "Also draw how the final balance of a run is spread, to "
+                                   "DATA_DIR/charts/exact-BASE-BALANCE-GOAL-MAX_LOSS.svg");
+  cmd->add_flag("--live", *live,
+                "The exact figures of the strategy as it plays (Drovik_Strategy, KEX style) beside the "
+                "simulator's model")
+      ->excludes(chart_flag);
   cmd->footer(
       "Every outcome 0 to 36 has the chance 1/37; the figures are worked out, not sampled. A run spins once\n"
       "per betting window of the table: 15 s open, then 5 s of the ball spinning. Very large cases (many\n"

@@ -16,6 +16,12 @@
 #include "reports/run_files.h"
 
 namespace orbisk_sim {
+
+const char* const kTheModelLine =
+    "the model: the simulator's simpler strategy (stakes doubled from level 1, no recovery levels, no repeat "
+    "placements), worked out exactly for a fair wheel (Drovik_Exact_Analysis); percentage, optimal, exact and "
+    "sweep describe it";
+
 namespace {
 
 using orbisk::Value;
@@ -26,10 +32,6 @@ std::string json(const Value& v) { return orbisk::to_json_text(v); }
 const char* const kAsItPlays =
     "as it plays: Drovik_Strategy, the live run with its recovery levels and the table's repeat and double "
     "controls, played on fresh simulated tables and counted by the table's money";
-const char* const kTheModel =
-    "the model: the simulator's simpler strategy (stakes doubled from level 1, no recovery levels, no repeat "
-    "placements), worked out exactly for a fair wheel (Drovik_Exact_Analysis); percentage, optimal, exact and "
-    "sweep describe it";
 
 void refuse_real_time(const HostOptions& options) {
   if (options.real_time)
@@ -102,7 +104,7 @@ void print_live_figures(const LiveOdds& odds, const Model& m) {
             f && f->expected_spins ? fmt::format("{:>8.2f}", *f->expected_spins) : "");
   print_row("time at the table", "   " + about_time_text(odds.mean_seconds()),
             f && f->expected_spins ? "   " + table_time_text(*f->expected_spins) : "");
-  print("{}\n{}\n", kAsItPlays, kTheModel);
+  print("{}\n{}\n", kAsItPlays, kTheModelLine);
   if (!m.failure.empty()) print("note: the model was not worked out: {}\n", m.failure);
   if (odds.books_apart() > 0)
     print(
@@ -224,7 +226,7 @@ void print_live_sweep(const std::vector<LiveSweepRow>& rows) {
   }
   for (const LiveSweepRow& r : rows)
     if (!r.model.failure.empty()) print("note: {}: the model was not worked out: {}\n", r.candidate, r.model.failure);
-  print("{}\n{}\n", kAsItPlays, kTheModel);
+  print("{}\n{}\n", kAsItPlays, kTheModelLine);
 }
 
 }  // namespace

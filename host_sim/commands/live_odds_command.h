@@ -30,6 +30,9 @@ struct LiveFlags {
 // and --chart go with --live.
 void add_live_flags(CLI::App* cmd, LiveFlags& flags, bool with_chart);
 
+// The line that says which strategy the model's figures describe.
+extern const char* const kTheModelLine;
+
 // What the live forms of the commands print in their help.
 extern const char* const kLivePercentageHelp;
 extern const char* const kLiveSweepHelp;

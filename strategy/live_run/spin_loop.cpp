@@ -122,6 +122,18 @@ void settle_lost(SpinState& s, const Value& result) {
   common_update(s);
 }
 
+}  // namespace
+
+bool loop_continues(const SpinState& s) {
+  return s.balance >= least_balance_that_plays(s.initial_balance, s.max_loss, s.bet_amount) &&
+         s.balance < s.initial_balance + s.goal && s.bet_straight_up <= s.max_straight_up &&
+         s.bet_dozen <= s.max_dozen;
+}
+
+bool spin_wins(const SpinState& s, const Value& result) {
+  return among_first(result, s.winning_numbers, numbers_at_level(s.losses));
+}
+
 void place_bets(LiveHost& host, SpinState& s) {
   s.spins.push_back(s.spin - 1);
   s.balances.push_back(s.balance.to_value());
@@ -133,16 +145,8 @@ void place_bets(LiveHost& host, SpinState& s) {
   s.balance = round2(s.balance - s.layout.total());  // the chips as they went down
 }
 
-}  // namespace
-
-bool loop_continues(const SpinState& s) {
-  return s.balance >= least_balance_that_plays(s.initial_balance, s.max_loss, s.bet_amount) &&
-         s.balance < s.initial_balance + s.goal && s.bet_straight_up <= s.max_straight_up &&
-         s.bet_dozen <= s.max_dozen;
-}
-
 void settle_spin(RandomSource& host, SpinState& s, const Value& result) {
-  if (among_first(result, s.winning_numbers, numbers_at_level(s.losses))) {
+  if (spin_wins(s, result)) {
     settle_won(host, s, result);
   } else {
     settle_lost(s, result);

@@ -13,6 +13,16 @@ namespace drovik {
 // ahead and both stakes are within the table's limits.
 bool loop_continues(const SpinState& state);
 
+// Whether `result` wins the spin for the progression: it is among the
+// numbers of the level (the first 2 * (losses + 1) of winning_numbers).
+// Nothing else of the result but what the layout returns for it moves the
+// run (settle_spin), so results alike in both lead to the same state.
+bool spin_wins(const SpinState& state, const Value& result);
+
+// The betting half of a pass: a point of the balance curve, the layout put
+// down (place_layout) and the booking of its stake.
+void place_bets(LiveHost& host, SpinState& state);
+
 // Books a won or lost spin with winning number `result` and moves the
 // progression, the stakes, the next numbers and the flags. Throws a type
 // error when a lost spin's dozen test meets a dozen other than 1, 2 or 3.

@@ -57,7 +57,7 @@ struct SpinState {
   Number max_straight_up, max_dozen;  // table limits
   Number screen_width, screen_height;
   double start = 0.0;                 // wall clock at the call, seconds
-  std::unique_ptr<LiveGraph> live_graph;  // only when liveStats is true
+  std::shared_ptr<LiveGraph> live_graph;  // only when liveStats is true; shared so that a state copies
 };
 
 }  // namespace drovik

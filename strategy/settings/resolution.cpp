@@ -88,6 +88,8 @@ Value kex_numbers() {
   return list;
 }
 
+Value kex_settings() { return Value::array({kKexStyle, 1, 3, kex_numbers()}); }
+
 Value normalise_field(const Value& value, const char* key) {
   if (is_blank(value)) return kBlank;
   return whole_from_value(value, key);
@@ -103,11 +105,8 @@ Value normalise_settings(const Value& record) {
 Value resolve_style(const Value& normalised, RandomSource& host) {
   const Value& style = normalised.at(0);
   Value first = normalised.at(1), second = normalised.at(2), winning_numbers;
-  if (style == Value(kKexStyle)) {
-    first = 1;
-    second = 3;
-    winning_numbers = kex_numbers();
-  } else if (style == Value(kRandomStyle)) {
+  if (style == Value(kKexStyle)) return kex_settings();
+  if (style == Value(kRandomStyle)) {
     auto [a, b] = draw_two_dozens(host);
     first = a;
     second = b;

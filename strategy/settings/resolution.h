@@ -12,6 +12,10 @@ namespace drovik {
 // The numbers of the "Drovik KEX Style" style, in playing order (a new copy).
 orbisk::Value kex_numbers();
 
+// The resolved settings of the KEX style, as resolve_style gives them:
+// ["Drovik KEX Style", 1, 3, kex_numbers()].
+orbisk::Value kex_settings();
+
 // One numeric field as a whole number, -1 standing for a blank: false, 0,
 // 0.0, "", " " and null give -1; a text holding a whole decimal number
 // (optional sign, surrounding blanks ignored) gives that number; a real is

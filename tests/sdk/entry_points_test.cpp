@@ -125,7 +125,8 @@ TEST_F(EntryPointsTest, RegistersTheEntryPointsInTableOrder) {
             (std::vector<std::string>{"get_numbers", "generate_sequence", "bet_amount_per_level", "profit_per_level",
                                       "nearest_level", "randomize_numbers", "read_data_from_file", "process_data",
                                       "Drovik_Strategy", "Drovik_Simulator", "Drovik_Percentage",
-                                      "Drovik_Optimal_Base_Unit", "Drovik_Exact_Percentage", "Drovik_Exact_Analysis"}));
+                                      "Drovik_Optimal_Base_Unit", "Drovik_Exact_Percentage", "Drovik_Exact_Analysis",
+                                      "Drovik_Exact_Live_Analysis"}));
 }
 
 // The example calls at the top of strategy/Drovik.cpp, "NAME(ARGS) -> ANSWER",

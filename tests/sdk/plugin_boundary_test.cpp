@@ -439,7 +439,7 @@ class ProgressHost : public TestHost {
 // An exact computation of seconds tells the host how far it has come: the
 // share of the work, rising to 1, where the host's table takes reports.
 TEST(PluginProgress, TheExactComputationReportsTheShareDoneRisingToOne) {
-  for (const char* entry : {"Drovik_Exact_Percentage", "Drovik_Exact_Analysis"}) {
+  for (const char* entry : {"Drovik_Exact_Percentage", "Drovik_Exact_Analysis", "Drovik_Exact_Live_Analysis"}) {
     SCOPED_TRACE(entry);
     ProgressHost host;
     auto plugin = load_test_plugin("Drovik", host);

@@ -41,7 +41,7 @@ inline constexpr const char kLive[] = "Drovik_Strategy";
 inline constexpr const char kSimulated[] = "Drovik_Simulator, Drovik_Percentage, Drovik_Optimal_Base_Unit";
 inline constexpr const char kLimits[] =
     "Drovik_Strategy, Drovik_Simulator, Drovik_Percentage, Drovik_Optimal_Base_Unit, Drovik_Exact_Percentage, "
-    "Drovik_Exact_Analysis";
+    "Drovik_Exact_Analysis, Drovik_Exact_Live_Analysis";
 inline constexpr const char kCasinoTable[] = "casino, table";
 inline constexpr const char kTableBalanceVersion[] = "casino, table, initial_balance, version";
 }  // namespace detail
@@ -108,7 +108,7 @@ inline constexpr HostOperation kHostOperations[] = {
     {"bundle", "bundle_dir", "bundle_dir", "none", "the bundle folder the host runs from, a text, or null",
      Effect::kNone, "Add_strategy_Drovik (its load)"},
     {"progress", "progress", "progress", "share done (0 to 1), task text", "none (the host may show it)",
-     Effect::kShows, "Drovik_Exact_Percentage, Drovik_Exact_Analysis (where offered)"},
+     Effect::kShows, "Drovik_Exact_Percentage, Drovik_Exact_Analysis, Drovik_Exact_Live_Analysis (where offered)"},
 };
 
 // The operation called `qualified` ("Orbisk.click_at"), or null.

@@ -155,7 +155,7 @@ TEST(OrbiskSimCall, ListShowsEveryEntryPointWithItsParameters) {
   std::vector<std::string> lines;
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 14u) << r.out;
+  ASSERT_EQ(lines.size(), 15u) << r.out;
   EXPECT_EQ(lines[0], "get_numbers dozen  (by position only)");
   EXPECT_EQ(lines[4], "nearest_level base_unit diff");
   EXPECT_EQ(lines[10], "Drovik_Percentage base_unit initial_balance goal max_loss quiet");
