@@ -1,16 +1,17 @@
 #include "commands/cli_values.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <optional>
-#include <filesystem>
-#include <system_error>
-
 #include <fmt/format.h>
 #include <utf8.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "orbisk/error.h"
+#include "stats.h"
 
 namespace orbisk_sim {
 namespace {
@@ -146,6 +147,19 @@ CLI::Validator whole_item(int lo, int hi, const std::string& kind) {
         if (v && v->is_number_integer() && v->get<std::int64_t>() >= lo && v->get<std::int64_t>() <= hi)
           return std::string();
         return "'" + item + "' is not " + kind + " " + std::to_string(lo) + " to " + std::to_string(hi);
+      },
+      "");
+}
+
+CLI::Validator whole_number_from(std::uint64_t lo, std::optional<std::uint64_t> hi) {
+  const std::string range = hi ? count_text(lo) + " to " + count_text(*hi) : count_text(lo) + " or more";
+  return CLI::Validator(
+      [lo, hi, range](std::string& text) {
+        std::uint64_t n = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (!text.empty() && error == std::errc() && end == text.data() + text.size() && n >= lo && (!hi || n <= *hi))
+          return std::string();
+        return "'" + text + "' is not a whole number " + range;
       },
       "");
 }

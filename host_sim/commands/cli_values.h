@@ -3,7 +3,9 @@
 #define ORBISK_SIM_CLI_VALUES_H_
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,12 @@ std::string nearest_name(const std::string& word, const std::vector<std::string>
 // hi ("'99' is not a result 0 to 36", with `kind` "a result").
 CLI::Validator number_item();
 CLI::Validator whole_item(int lo, int hi, const std::string& kind);
+
+// A count option's check, in the same words: a whole number in decimal
+// digits from lo (to hi, when given), "'0' is not a whole number 1 or
+// more", "'70000' is not a whole number 0 to 65,535", and none too large to
+// count taken as another.
+CLI::Validator whole_number_from(std::uint64_t lo, std::optional<std::uint64_t> hi = std::nullopt);
 
 // A folder the plug-ins are handed: they take paths as UTF-8 text, so a
 // name in another encoding (Linux paths are bytes) is refused at once,

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "commands/cli_values.h"
 #include "commands/commands.h"
 #include "options.h"
 #include "orbisk/error.h"
@@ -51,8 +52,9 @@ void add_form_command(CLI::App& app, HostOptions& options, Runner& runner) {
   cmd->add_option("DIR", *dir, "The form's folder (index.html, scripts.js, style.css)")
       ->required()
       ->check(CLI::ExistingDirectory);
-  cmd->add_option("--port", *port, "The port on 127.0.0.1 (0: any free port)")->capture_default_str()->check(
-      CLI::Range(0, 65535));
+  cmd->add_option("--port", *port, "The port on 127.0.0.1 (0: any free port)")
+      ->capture_default_str()
+      ->check(whole_number_from(0, 65535));
   cmd->callback([&options, &runner, dir, port] {
     runner = [&options, dir, port]() -> int {
       // A live run finds the same settings file through the same APPDATA, or

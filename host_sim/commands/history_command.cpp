@@ -149,7 +149,7 @@ void add_history_command(CLI::App& app, HostOptions& options, Runner& runner) {
   cmd->add_option_function<std::size_t>(
          "--last", [flags](std::size_t n) { flags->last = n; }, "Only the last N runs")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(whole_number_from(1));
   cmd->add_flag("--chart", flags->chart, "Also draw the cumulative profit over the runs, to DATA_DIR/charts/history.svg");
   cmd->add_flag("--json", flags->json, "Print the figures as one JSON object, for scripts");
   cmd->footer(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "charts/outcome_chart.h"
+#include "commands/cli_values.h"
 #include "commands/live_batch.h"
 #include "commands/live_odds.h"
 #include "commands/progress_line.h"
@@ -138,7 +139,7 @@ void add_live_flags(CLI::App* cmd, LiveFlags& flags, bool with_chart) {
                              "beside the simulator's model");
   cmd->add_option("--runs", flags.runs, "How many live runs --live plays")
       ->type_name("N")
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000}))
+      ->check(whole_number_from(1, 1000000000))
       ->needs(live)
       ->capture_default_str();
   if (with_chart)

@@ -249,6 +249,13 @@ TEST_F(OrbiskSimCli, WrongUseExitsWithTwoAndNamesTheBadInput) {
       {{"call"}, "orbisk-sim call: NAME (the entry point to call; call --list shows them) is required"},
       {{"call", "--list", "get_numbers"}, "orbisk-sim call: --list: takes no NAME or ARG, but 'get_numbers' was given"},
       {{"install", "/nonexistent-folder"}, "orbisk-sim install: DIR: Directory does not exist: /nonexistent-folder"},
+      // Counts say which whole numbers they take, and one too large for the
+      // program is not taken as another.
+      {{"history", "--last", "0"}, "orbisk-sim history: --last: '0' is not a whole number 1 or more"},
+      {{"history", "--last", "99999999999999999999"},
+       "orbisk-sim history: --last: '99999999999999999999' is not a whole number 1 or more"},
+      {{"percentage", "--live", "--runs", "1e3", "1", "100", "50", "100"},
+       "orbisk-sim percentage: --runs: '1e3' is not a whole number 1 to 1,000,000,000"},
   };
   for (const Case& c : cases) {
     CommandResult r = sim(c.args);

@@ -107,7 +107,9 @@ TEST_F(LiveOddsTest, WrongUsesAreRefused) {
   const Case cases[] = {
       {{"percentage", "--runs", "5", "1", "100", "50", "100"}, 2, "orbisk-sim percentage: --runs requires --live"},
       {{"percentage", "--chart", "1", "100", "50", "100"}, 2, "orbisk-sim percentage: --chart requires --live"},
-      {{"percentage", "--live", "--runs", "0", "1", "100", "50", "100"}, 2, "orbisk-sim percentage: --runs: Value 0 not in range"},
+      {{"percentage", "--live", "--runs", "0", "1", "100", "50", "100"},
+       2,
+       "orbisk-sim percentage: --runs: '0' is not a whole number 1 to 1,000,000,000"},
       {{"--real-time", "percentage", "--live", "1", "100", "50", "100"},
        1,
        "invalid-value error: --live plays its runs in virtual time"},
