@@ -272,9 +272,14 @@ struct FormServer::Impl {
         log(l),
         server(kMaxBodyBytes, [this](const httplib::Request& req) { return check_head(req); }) {}
 
+  // A line of the log; the Host, Origin or Referer it quotes may hold
+  // control bytes, shown as \xNN so that they do not act on the terminal.
   void say(const std::string& line) {
+    std::string shown;
+    for (unsigned char c : line)
+      shown += c < 0x20 || c == 0x7f ? fmt::format("\\x{:02x}", c) : std::string(1, static_cast<char>(c));
     std::lock_guard<std::mutex> lock(log_mutex);
-    log << "orbisk-sim form: " << line << std::endl;
+    log << "orbisk-sim form: " << shown << std::endl;
   }
 
   void serve_file(const httplib::Request& req, httplib::Response& res) {

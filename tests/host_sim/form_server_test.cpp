@@ -1,5 +1,10 @@
 // The stand-in form server on the loopback interface: files of its folder
 // only, and each submitted form saved whole as the settings file.
+#include "form_server/form_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -9,10 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "form_server/form_server.h"
 
 // The server links Debian's cpp-httplib, whose compile flags (from its
 // pkg-config file) define CPPHTTPLIB_OPENSSL_SUPPORT. Builds without that
@@ -422,6 +423,28 @@ TEST_F(FormServerTest, AnswersOnlyItsOwnHostNames) {
   EXPECT_NE(log_.str().find("refused GET /: 421 Misdirected request: Host \"evil.example:" + port + "\""),
             std::string::npos)
       << log_.str();
+}
+
+// What a request carries reaches the log with its control bytes shown as
+// \xNN: no request can move the terminal's cursor, colour it or begin a
+// line of its own there.
+TEST_F(FormServerTest, LogShowsTheControlBytesOfARequest) {
+  const std::string port = std::to_string(server_->port());
+  const std::string body = from_page(kStyle);
+  const std::string requests[] = {
+      "GET / HTTP/1.1\r\nHost: evil\x1b[2J\x07:" + port + "\r\nConnection: close\r\n\r\n",
+      "POST /submit HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: http://evil\x1b[31m\r\n" +
+          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+          "\r\nConnection: close\r\n\r\n" + body,
+  };
+  for (const std::string& request : requests) EXPECT_FALSE(raw_head(request).empty());
+  const std::string log = log_.str();
+  EXPECT_NE(log.find("Host \"evil\\x1b[2J\\x07:" + port + "\""), std::string::npos) << log;
+  EXPECT_NE(log.find("(Origin: http://evil\\x1b[31m)"), std::string::npos) << log;
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](unsigned char c) { return (c < 0x20 && c != '\n') || c == 0x7f; }),
+            0)
+      << log;
+  EXPECT_EQ(read_file(settings()), "previous");
 }
 
 // A form is saved only when it comes from a page of the server's own origin
