@@ -10,6 +10,7 @@
 // percentages behind the pick.
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -103,9 +104,23 @@ const Candidate* the_pick(const Choice& c) {
   return nullptr;
 }
 
+bool none_played(const Choice& c) {
+  return std::none_of(c.candidates.begin(), c.candidates.end(), [](const Candidate& k) { return k.sampled; });
+}
+
+// Why the pick is 0 %: each candidate with what it lies above.
+void print_none_played(const Choice& c, const Money& m) {
+  std::string why;
+  for (const Candidate& k : c.candidates)
+    why += (why.empty() ? "" : "; ") + json(k.base) + " is " + skip_reason(k.base, m);
+  print("why {}: none of the host's base units is played ({}), and the library counts one not played as 0 %\n",
+        percent_text(c.pick_percentage), why);
+}
+
 void print_runner_up(const Choice& c, const Candidate* pick) {
   auto sampled = [](const Candidate& k) { return k.sampled; };
   const Candidate* second = best_by(c, sampled, pick);
+  if (none_played(c)) return print("runner-up: none (no base unit is played)\n");
   if (!second) return print("runner-up: none (no other base unit is played)\n");
   bool close = within_sampling_noise(c.pick_percentage, kRunsPerPercentage, *second->sampled, kRunsPerPercentage);
   print("runner-up: {} (success percentage {}): {}\n", json(second->base), percent_text(*second->sampled),
@@ -119,6 +134,7 @@ void print_truly_best(const Choice& c, const Candidate* pick) {
   std::string missing;
   for (const Candidate& k : c.candidates)
     if (k.sampled && !k.exact) missing += (missing.empty() ? "" : ", ") + json(k.base);
+  if (none_played(c)) return print("truly best: none (no base unit is played)\n");
   if (!best) return print("truly best: not worked out (every base unit played is too large to work out exactly)\n");
   std::string against;
   if (pick && pick != best && pick->exact)
@@ -152,6 +168,7 @@ void add_optimal_command(CLI::App& app, HostOptions& options, Runner& runner) {
       Choice c = choose(options, m, {a[0], a[1], a[2]}, threads);
       print("optimal base unit: {} (success percentage {})\n", json(c.pick), percent_text(c.pick_percentage));
       const Candidate* pick = the_pick(c);
+      if (none_played(c)) print_none_played(c, m);
       print_runner_up(c, pick);
       print_truly_best(c, pick);
       print("time: {:.3f} s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -397,6 +397,21 @@ TEST(OrbiskSimOptimal, ShowsTheRunnerUpAndTheTrulyBest) {
   EXPECT_TRUE(contains(far.out, "): behind the pick by more than the sampling noise\n")) << far.out;
 }
 
+// No base unit of the host's is played: the pick is the library's 0 %, and
+// optimal says why rather than naming a runner-up or a truly best among them.
+TEST(OrbiskSimOptimal, SaysWhyWhenNoBaseUnitIsPlayed) {
+  CommandResult r = run_sim({"--base-units", "200,60", "optimal", "Demo", "Table 1", "USD", "100", "50", "100"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      r.out.starts_with("optimal base unit: 200 (success percentage 0.00 %)\n"
+                        "why 0.00 %: none of the host's base units is played (200 is above the goal, the "
+                        "balance and the loss limit; 60 is above the goal), and the library counts one not "
+                        "played as 0 %\n"
+                        "runner-up: none (no base unit is played)\n"
+                        "truly best: none (no base unit is played)\n"))
+      << r.out;
+}
+
 #ifndef _WIN32
 // Runs orbisk-sim with standard error on a terminal (a pseudo-terminal) and
 // standard output on a pipe; `err` is what the terminal showed.
