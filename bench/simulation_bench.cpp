@@ -1,18 +1,18 @@
 // Simulated runs per spin against a floor that only draws the same outcomes
-// through the same virtual spin_wheel.
+// through the same call of the host's wheel.
 //
 //   taskset -c 5 build-release/bin/simulation_bench
 //       --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
 //
 // BM_Floor/W draws exactly as many outcomes as BM_Percentage/W plays
-// spins, through SimulatedTable::spin_wheel of a host whose wheel is the
-// reference host's Wheel; the ratio of their ns_per_spin is the cost of the
+// spins, through the HostWheel of a host that hands out the reference
+// host's Wheel behind a C function, as the reference host does; the ratio of their ns_per_spin is the cost of the
 // strategy itself. BM_RunFloor/W adds what every run of these rules costs
 // whatever the strategy: one max_bets call, and an end known only from the
 // outcome just drawn. BM_PercentageInDoubles/W plays the same runs by the
 // rules in doubles alone (step() on every spin, no cents tables): against
 // BM_Percentage/W, what the cents tables buy. BM_WheelDraw is the bare
-// wheel, without the virtual call. Each reports the median and the least of
+// wheel, without the call. Each reports the median and the least of
 // its repetitions ("min", the run least disturbed by other work on a shared
 // machine).
 #include <benchmark/benchmark.h>
@@ -34,7 +34,7 @@ namespace {
 
 // A simulated table with a seeded wheel and the limits of 1000, ..., 10000,
 // and the candidate base units of the optimal search.
-class WheelHost : public OptimalSearchHost {
+class WheelHost final : public OptimalSearchHost {
  public:
   explicit WheelHost(std::uint64_t seed) : wheel_(seed) {}
   std::uint64_t spins = 0;
@@ -45,6 +45,7 @@ class WheelHost : public OptimalSearchHost {
     ++spins;
     return wheel_.draw();
   }
+  orbisk::HostWheel wheel() override { return orbisk::HostWheel(&WheelHost::draw, this); }
   TableLimits max_bets(const Value&, const Value&) override {
     if (run_lengths != nullptr) {
       if (!run_lengths->empty()) run_lengths->back() = static_cast<std::uint32_t>(spins - run_start_);
@@ -62,6 +63,11 @@ class WheelHost : public OptimalSearchHost {
   }
 
  private:
+  static int draw(void* self, std::int64_t* outcome, orbisk_reply*) {
+    *outcome = static_cast<WheelHost*>(self)->spin_wheel();
+    return ORBISK_OK;
+  }
+
   // Made once: a fresh TableLimits is cleared first, which costs a run more
   // than its spins here.
   static inline const TableLimits kTable = [] {
@@ -175,11 +181,11 @@ void BM_Floor(benchmark::State& state) {
   const auto i = static_cast<std::size_t>(state.range(0));
   const std::uint64_t n = spins_of(i);
   WheelHost host(kSeed);
-  SimulatedTable* services = &host;
-  benchmark::DoNotOptimize(services);  // keeps the call virtual
+  orbisk::HostWheel wheel = host.wheel();
+  benchmark::DoNotOptimize(wheel);  // keeps the call a call
   std::int64_t sum = 0;
   for (auto _ : state) {
-    for (std::uint64_t k = 0; k < n; ++k) sum += services->spin_wheel();
+    for (std::uint64_t k = 0; k < n; ++k) sum += wheel.draw();
     benchmark::DoNotOptimize(sum);
   }
   per_spin(state, host.spins);
@@ -207,14 +213,15 @@ void BM_RunFloor(benchmark::State& state) {
   WheelHost host(kSeed);
   SimulatedTable* services = &host;
   benchmark::DoNotOptimize(services);
-  static const Value kCasino("Stake_us"), kTable("StakeUs Roulette");
+  orbisk::HostWheel wheel = host.wheel();
+  benchmark::DoNotOptimize(wheel);
   std::int64_t sum = 0;
   double limit = 0;
   for (auto _ : state) {
     for (std::uint32_t spins : runs) {
-      limit += services->max_bets(kCasino, kTable).at(0);
+      limit += services->simulated_table_limits().at(0);
       for (std::int64_t k = 0; k < spins;) {
-        const std::int64_t outcome = services->spin_wheel();
+        const std::int64_t outcome = wheel.draw();
         sum += outcome;
         k += 1 + zero_after(outcome);
       }
@@ -258,11 +265,11 @@ void BM_OptimalFloor(benchmark::State& state) {
     n = calibrate.spins;
   }
   WheelHost host(kSeed);
-  SimulatedTable* services = &host;
-  benchmark::DoNotOptimize(services);
+  orbisk::HostWheel wheel = host.wheel();
+  benchmark::DoNotOptimize(wheel);
   std::int64_t sum = 0;
   for (auto _ : state) {
-    for (std::uint64_t k = 0; k < n; ++k) sum += services->spin_wheel();
+    for (std::uint64_t k = 0; k < n; ++k) sum += wheel.draw();
     benchmark::DoNotOptimize(sum);
   }
   per_spin(state, host.spins);

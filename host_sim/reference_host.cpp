@@ -65,6 +65,18 @@ std::int64_t ReferenceHost::spin_wheel() {
       .get<std::int64_t>();
 }
 
+int ReferenceHost::draw_untraced(void* self, std::int64_t* outcome, orbisk_reply* /*error*/) {
+  auto& host = *static_cast<ReferenceHost*>(self);
+  ++host.spins_drawn_;
+  *outcome = host.wheel_.draw();
+  return ORBISK_OK;
+}
+
+orbisk::Host::OwnWheel ReferenceHost::own_wheel() {
+  if (trace_.on() || options_.wheel) return {};
+  return {&ReferenceHost::draw_untraced, this};
+}
+
 std::unique_ptr<orbisk::HostGraph> ReferenceHost::live_graph(const Value& args) {
   if (!graph_factory_) throw orbisk::Error::host("this host has no live graph window");
   std::unique_ptr<orbisk::HostGraph> graph;

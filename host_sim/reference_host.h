@@ -64,6 +64,9 @@ class ReferenceHost : public orbisk::Host {
   Value orbisk(std::string_view op, const Value& args, const Value& kwargs) override;
   std::size_t max_bets(const Value& casino, const Value& table, std::span<double> out) override;
   std::int64_t spin_wheel() override;
+  // The wheel itself, untraced: offered while no trace is written and no
+  // script is played (a draw of the seeded wheel cannot fail).
+  OwnWheel own_wheel() override;
   std::unique_ptr<orbisk::HostGraph> live_graph(const Value& args) override;
   Value screen_size() override;
   Value bundle_dir() override;
@@ -81,6 +84,8 @@ class ReferenceHost : public orbisk::Host {
   void plugin_left() override;
 
  private:
+  static int draw_untraced(void* self, std::int64_t* outcome, orbisk_reply* error);
+
   HostOptions options_;
   Trace trace_;
   Wheel wheel_;

@@ -90,8 +90,17 @@ std::vector<Probe> probes() {
          return c.link.orbisk(ORBISK_OP_GET_BASE_UNITS, {kCasino, kTable, kCurrency});
        },
        [](const Value& v) { return is_list_of_numbers(v, 0); }, "a list of base units"},
-      {"Percentages.spin_wheel", [](Context& c) { return Value(c.link.spin_wheel()); },
-       [](const Value& v) { return is_whole_in(v, 0, 36); }, "a whole number 0 to 36"},
+      {"Percentages.spin_wheel",
+       [](Context& c) {
+         const Value outcome = c.link.spin_wheel();
+         if (!c.link.offers_own_wheel()) return outcome;
+         return Value::array({outcome, c.link.wheel().draw()});  // and the host's own wheel
+       },
+       [](const Value& v) {
+         if (!v.is_array()) return is_whole_in(v, 0, 36);
+         return v.size() == 2 && is_whole_in(v[0], 0, 36) && is_whole_in(v[1], 0, 36);
+       },
+       "a whole number 0 to 36 (from spin_wheel, and from wheel_spin where the host offers it)"},
       {"screen.screen_size", [](Context& c) { return c.link.screen_size(); },
        [](const Value& v) {
          return v.is_array() && v.size() == 2 && is_whole_in(v[0], 1, 1 << 20) && is_whole_in(v[1], 1, 1 << 20);

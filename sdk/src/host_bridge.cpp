@@ -126,10 +126,13 @@ HostBridge::HostBridge(Host& host) : host_(host) {
     table_.operations = operation_list_.data();
   }
   table_.progress = &progress;
+  const Host::OwnWheel wheel = host.own_wheel();
+  table_.wheel_spin = wheel.spin;
+  table_.wheel = wheel.wheel;
 }
 
 const Value& HostBridge::parsed(const char* json, std::string& cached_text, Value& cached_value) {
-  if (cached_text != json) {
+  if (std::strcmp(cached_text.c_str(), json) != 0) {  // one pass over the text
     cached_value = from_json_text(json);
     cached_text = json;
   }

@@ -3,6 +3,7 @@
 namespace orbisk {
 namespace {
 
+using detail::LazyReply;
 using detail::Reply;
 
 void check(int status, const Reply& reply) {
@@ -94,10 +95,10 @@ Value HostLink::orbisk(const char* op, const Value& args, const Value& kwargs) {
 std::size_t HostLink::max_bets(const std::string& casino_json, const std::string& table_json,
                                double* limits, std::size_t capacity) {
   std::size_t count = 0;
-  Reply reply;
-  check(host_->max_bets(host_->state, casino_json.c_str(), table_json.c_str(), limits, capacity, &count,
-                        reply.get()),
-        reply);
+  LazyReply error;  // asked once a simulated run: nothing is allocated unless it fails
+  if (host_->max_bets(host_->state, casino_json.c_str(), table_json.c_str(), limits, capacity, &count,
+                      error.get()) != ORBISK_OK)
+    error.throw_error();
   return count;
 }
 

@@ -36,13 +36,21 @@ const std::string& SdkHostServices::text_of(const Value& v, Value& last, std::st
   return last_text;
 }
 
-TableLimits SdkHostServices::max_bets(const Value& casino, const Value& table) {
+TableLimits SdkHostServices::limits_of(const std::string& casino_json, const std::string& table_json) {
   TableLimits limits;
-  limits.count = link_.max_bets(text_of(casino, last_casino_, last_casino_text_),
-                                text_of(table, last_table_, last_table_text_), limits.value,
-                                TableLimits::kCapacity);
+  limits.count = link_.max_bets(casino_json, table_json, limits.value, TableLimits::kCapacity);
   if (limits.count > TableLimits::kCapacity) limits.count = TableLimits::kCapacity;
   return limits;
+}
+
+TableLimits SdkHostServices::max_bets(const Value& casino, const Value& table) {
+  return limits_of(text_of(casino, last_casino_, last_casino_text_), text_of(table, last_table_, last_table_text_));
+}
+
+TableLimits SdkHostServices::simulated_table_limits() {
+  static const std::string casino = orbisk::to_json_text(kSimulatedCasino);
+  static const std::string table = orbisk::to_json_text(kSimulatedTable);
+  return limits_of(casino, table);
 }
 
 bool SdkHostServices::is_light(const Value& casino, const Value& table) {

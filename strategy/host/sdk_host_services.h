@@ -22,6 +22,7 @@ class SdkHostServices : public HostServices {
 
   // ---- TableLimitsSource (for both the live and the simulated table) ----
   TableLimits max_bets(const Value& casino, const Value& table) override;
+  TableLimits simulated_table_limits() override;
 
   // ---- LiveTable ----
   bool is_light(const Value& casino, const Value& table) override;
@@ -63,10 +64,12 @@ class SdkHostServices : public HostServices {
 
   // ---- SimulatedTable, OptimalSearchHost ----
   std::int64_t spin_wheel() override { return link_.spin_wheel(); }
+  orbisk::HostWheel wheel() override { return link_.wheel(); }
   Value get_base_units(const Value& casino, const Value& table, const Value& currency) override;
 
  private:
   Value call(const char* op, Value args) { return link_.orbisk(op, args); }
+  TableLimits limits_of(const std::string& casino_json, const std::string& table_json);
   // The JSON text of a value, kept from the previous call when the value
   // is the same: max_bets is asked with the same two texts run after run.
   const std::string& text_of(const Value& v, Value& last, std::string& last_text);

@@ -37,6 +37,14 @@ class TableLimitsSource {
  public:
   virtual ~TableLimitsSource() = default;
   virtual TableLimits max_bets(const Value& casino, const Value& table) = 0;
+
+  // The fixed table that every simulated run is played at, whatever table
+  // the player plays.
+  static inline const Value kSimulatedCasino = Value("Stake_us");
+  static inline const Value kSimulatedTable = Value("StakeUs Roulette");
+  // max_bets of that table, which the simulator asks once a run. A host
+  // over the C table sends the two names as texts made once.
+  virtual TableLimits simulated_table_limits() { return max_bets(kSimulatedCasino, kSimulatedTable); }
 };
 
 }  // namespace drovik

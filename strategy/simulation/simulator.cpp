@@ -41,17 +41,13 @@ double money_arg(const orbisk::Value& v, const char* name) { return orbisk::chec
 
 namespace {
 
-// The simulated table. Made at load, so that a run finds them ready.
-const orbisk::Value kSimCasino("Stake_us");
-const orbisk::Value kSimTable("StakeUs Roulette");
-
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Asks for this run's limits; `limits` holds the last run's (playable < 0
 // before the first) and is worked out again only when they changed.
 // Inlined into play_run: it runs once per run.
 inline void update_table_limits(TableLimitsSource& host, const SimulationParams& p, RunLimits& limits) {
-  const TableLimits table = host.max_bets(kSimCasino, kSimTable);
+  const TableLimits table = host.simulated_table_limits();
   const double straight_up = table.at(0), dozen = table.at(5);
   if (limits.playable < 0 || !same_bits(limits.straight_up, straight_up) || !same_bits(limits.dozen, dozen))
       [[unlikely]]
@@ -164,8 +160,8 @@ namespace {
 
 // Plays spins from r while its cents show that the run goes on: no double
 // is computed. REQUIRES: the run goes on from r.
-CentsRun play_cents_spins(SimulatedTable& host, const SimulationParams& p, const CentsRow* rows_end, CentsRun r) {
-  do advance_cents(r, host.spin_wheel(), p.hot);
+CentsRun play_cents_spins(orbisk::HostWheel& wheel, const SimulationParams& p, const CentsRow* rows_end, CentsRun r) {
+  do advance_cents(r, wheel.draw(), p.hot);
   while (cents_run_continues(r, rows_end, p.hot));
   return r;
 }
@@ -203,10 +199,10 @@ struct IdleWatch {
 
 // Plays one spin by the rules in doubles, watching for a run that its
 // stakes can no longer move.
-void play_general_spin(SimulatedTable& host, const SimulationParams& p, const RunLimits& limits, SimulationState& s,
-                       IdleWatch& idle) {
+void play_general_spin(orbisk::HostWheel& wheel, const SimulationParams& p, const RunLimits& limits,
+                       SimulationState& s, IdleWatch& idle) {
   const SimulationState before = s;
-  s = step(s, host.spin_wheel(), p);
+  s = step(s, wheel.draw(), p);
   // Only far beyond the cents domain can a balance stop changing.
   if (tracked(s) || !same_balance_and_reference(s, before)) {
     idle = IdleWatch();
@@ -217,33 +213,39 @@ void play_general_spin(SimulatedTable& host, const SimulationParams& p, const Ru
 
 // The rest of a run from s, which goes on, in cents wherever the cents
 // tests decide.
-bool play_on(SimulatedTable& host, const SimulationParams& p, const RunLimits& limits, SimulationState s) {
+bool play_on(orbisk::HostWheel& wheel, const SimulationParams& p, const RunLimits& limits, SimulationState s) {
   IdleWatch idle;
   do {
     if (cents_run_can_start(s, p)) {
-      s = settle(play_cents_spins(host, p, limits.rows_end, cents_run_of(s, p)), s, p);
+      s = settle(play_cents_spins(wheel, p, limits.rows_end, cents_run_of(s, p)), s, p);
       idle = IdleWatch();
     } else {
-      play_general_spin(host, p, limits, s, idle);
+      play_general_spin(wheel, p, limits, s, idle);
     }
   } while (continues(s, p, limits));
   return succeeded(s, p);
 }
 
-}  // namespace
-
-bool play_run(SimulatedTable& host, const SimulationParams& p, RunLimits& limits) {
-  update_table_limits(host, p, limits);
+// One run, its limits asked of `table` and its outcomes drawn from `wheel`.
+bool play_one_run(TableLimitsSource& table, orbisk::HostWheel& wheel, const SimulationParams& p, RunLimits& limits) {
+  update_table_limits(table, p, limits);
   SimulationState s = start_state(p);
   // Most runs start and end in cents.
   if (limits.cents_start) {
-    const CentsRun r = play_cents_spins(host, p, limits.rows_end, p.start_run);
+    const CentsRun r = play_cents_spins(wheel, p, limits.rows_end, p.start_run);
     if (cents_run_stops(r, limits.rows_end, p.hot)) return r.cents >= p.hot.goal_cents;
     s = settle(r, s, p);
   }
   if (!continues(s, p, limits)) return succeeded(s, p);
   check_stakes(p);
-  return play_on(host, p, limits, s);
+  return play_on(wheel, p, limits, s);
+}
+
+}  // namespace
+
+bool play_run(SimulatedTable& host, const SimulationParams& p, RunLimits& limits) {
+  orbisk::HostWheel wheel = host.wheel();
+  return play_one_run(host, wheel, p, limits);
 }
 
 bool play_run(SimulatedTable& host, const SimulationParams& p) {
@@ -255,8 +257,9 @@ bool play_run(SimulatedTable& host, const SimulationParams& p) {
 double success_percentage(SimulatedTable& host, const SimulationParams& p) {
   RunLimits limits;
   limits.playable = -1;
+  orbisk::HostWheel wheel = host.wheel();
   int successes = 0;
-  for (int run = 0; run < kRepetitions; ++run) successes += play_run(host, p, limits) ? 1 : 0;
+  for (int run = 0; run < kRepetitions; ++run) successes += play_one_run(host, wheel, p, limits) ? 1 : 0;
   return static_cast<double>(successes * 100) / kRepetitions;
 }
 

@@ -36,6 +36,8 @@ TEST(Conformance, TheReferenceHostPassesAndAnswersEveryOperationThatOnlyAnswers)
     const bool called = op.effect == orbisk::Effect::kNone;
     EXPECT_EQ(e.value("status", ""), called ? "answers" : "offered") << op.qualified_name() << ": " << e;
   }
+  // It hands out its own wheel too, and both ways are drawn from.
+  EXPECT_EQ(entry_of(report, "Percentages.spin_wheel").at("answer").size(), 2u);
 }
 
 // A host of the SDK's C++ side that answers the simulation's operations and
@@ -45,6 +47,7 @@ class CheckedHost : public TestHost {
   std::vector<std::string> offered;
   std::optional<Value> format_time_answer;  // spoils format_time
   bool fail_base_units = false;
+  std::optional<std::int64_t> own_wheel_outcome;  // offers the host's own wheel, always giving this
 
   CheckedHost() {
     for (const orbisk::HostOperation& op : orbisk::kHostOperations)
@@ -52,6 +55,14 @@ class CheckedHost : public TestHost {
     wheel.assign(100, 17);
   }
   std::optional<std::vector<std::string>> operations() const override { return offered; }
+  OwnWheel own_wheel() override {
+    if (!own_wheel_outcome) return {};
+    return {[](void* self, std::int64_t* outcome, orbisk_reply*) {
+              *outcome = *static_cast<CheckedHost*>(self)->own_wheel_outcome;
+              return ORBISK_OK;
+            },
+            this};
+  }
   Value orbisk(std::string_view op, const Value& args, const Value& kwargs) override {
     if (op == ORBISK_OP_FORMAT_TIME) return format_time_answer.value_or(Value("1:02:05"));
     if (op == ORBISK_OP_GET_BASE_UNITS) {
@@ -95,6 +106,8 @@ TEST(Conformance, AHostThatLacksFailsOrSpoilsAnOperationIsNamed) {
        "missing", "the host does not provide the module calendar"},
       {"an outcome off the wheel", [](CheckedHost& h) { h.wheel.assign(100, 37); }, "Percentages.spin_wheel",
        "wrong kind", "answered 37, not a whole number 0 to 36"},
+      {"an outcome off the wheel from its own wheel", [](CheckedHost& h) { h.own_wheel_outcome = 37; },
+       "Percentages.spin_wheel", "wrong kind", "answered [17,37], not a whole number 0 to 36"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

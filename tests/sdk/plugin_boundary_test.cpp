@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "orbisk/detail/reply.h"
 #include "orbisk/error.h"
 #include "orbisk/host_operations.h"
+#include "orbisk/plugin.h"
 #include "orbisk/plugin_abi.h"
 #include "support/expect_error.h"
 #include "support/test_host.h"
@@ -451,6 +453,116 @@ TEST(PluginProgress, TheExactComputationReportsTheShareDoneRisingToOne) {
     EXPECT_EQ(host.shares.back(), 1.0);
     EXPECT_EQ(host.tasks.front(), "working out the exact probability");
   }
+}
+
+}  // namespace
+}  // namespace drovik::test
+
+namespace drovik::test {
+namespace {
+
+// Which function a plug-in's loop of many spins draws from: the host's own
+// wheel where the table holds it and it is set, else spin_wheel.
+TEST(PluginWheel, ALoopDrawsFromTheHostsOwnWheelOnlyWhereTheTableOffersIt) {
+  struct Draws {
+    int through_spin_wheel = 0, through_own = 0;
+  };
+  struct Case {
+    const char* what;
+    std::size_t size;
+    bool own_set;
+    bool own_used;
+  };
+  const Case cases[] = {
+      {"a table that offers it", sizeof(orbisk_host), true, true},
+      {"a table that holds the member but leaves it null", sizeof(orbisk_host), false, false},
+      {"a table of a host built before the member", offsetof(orbisk_host, wheel_spin), true, false},
+      {"a table that holds the function but not its state", offsetof(orbisk_host, wheel), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Draws draws;
+    orbisk_host host = stub_table(c.size);
+    host.state = &draws;
+    host.spin_wheel = [](void* state, int64_t* outcome, orbisk_reply*) {
+      ++static_cast<Draws*>(state)->through_spin_wheel;
+      *outcome = 5;
+      return ORBISK_OK;
+    };
+    if (c.own_set) {
+      host.wheel_spin = [](void* wheel, int64_t* outcome, orbisk_reply*) {
+        ++static_cast<Draws*>(wheel)->through_own;
+        *outcome = 7;
+        return ORBISK_OK;
+      };
+      host.wheel = &draws;
+    }
+    orbisk::HostLink link(&host);
+    orbisk::HostWheel wheel = link.wheel();
+    EXPECT_EQ(wheel.draw(), c.own_used ? 7 : 5);
+    EXPECT_EQ(wheel.draw(), c.own_used ? 7 : 5);
+    EXPECT_EQ(draws.through_own, c.own_used ? 2 : 0);
+    EXPECT_EQ(link.spin_wheel(), 5);  // a single draw keeps to spin_wheel
+    EXPECT_EQ(draws.through_spin_wheel, c.own_used ? 1 : 3);
+  }
+}
+
+// A C++ host that hands out its wheel: both ways draw the same outcomes,
+// from one list, and count where each draw went.
+class OwnWheelHost : public TestHost {
+ public:
+  bool offer_own = true;
+  const char* own_failure = nullptr;  // the own wheel fails with this
+  int through_spin_wheel = 0, through_own = 0;
+
+  explicit OwnWheelHost(std::uint32_t seed) {
+    std::mt19937 outcomes(seed);
+    for (int i = 0; i < 300000; ++i) wheel.push_back(static_cast<std::int64_t>(outcomes() % 37));
+  }
+  std::int64_t spin_wheel() override {
+    ++through_spin_wheel;
+    return TestHost::spin_wheel();
+  }
+  OwnWheel own_wheel() override {
+    if (!offer_own) return {};
+    return {&OwnWheelHost::draw, this};
+  }
+
+ private:
+  static int draw(void* self, std::int64_t* outcome, orbisk_reply* error) {
+    auto& host = *static_cast<OwnWheelHost*>(self);
+    if (host.own_failure) return orbisk::detail::reply_error(error, orbisk::ErrorKind::kHost, host.own_failure);
+    ++host.through_own;
+    *outcome = host.wheel.front();
+    host.wheel.pop_front();
+    return ORBISK_OK;
+  }
+};
+
+TEST(PluginWheel, SimulatedRunsDrawEveryOutcomeFromTheOwnWheelWithTheSameResults) {
+  const Value args = Value::array({1, 100, 50, 100, true});
+  OwnWheelHost own(7), plain(7);
+  plain.offer_own = false;
+  const Value with_own = load_test_plugin("Drovik", own)->call("Drovik_Percentage", args);
+  const Value without = load_test_plugin("Drovik", plain)->call("Drovik_Percentage", args);
+  EXPECT_EQ(with_own, without);
+  EXPECT_GT(own.through_own, 10000);
+  EXPECT_EQ(own.through_spin_wheel, 0);
+  EXPECT_EQ(plain.through_spin_wheel, own.through_own);
+  EXPECT_EQ(own.wheel.size(), plain.wheel.size());
+  // One run too.
+  OwnWheelHost one(8);
+  load_test_plugin("Drovik", one)->call("Drovik_Simulator", Value::array({1, 100, 50, 100}));
+  EXPECT_GT(one.through_own, 0);
+  EXPECT_EQ(one.through_spin_wheel, 0);
+}
+
+TEST(PluginWheel, AFailureOfTheOwnWheelEndsTheCallWithTheHostsMessage) {
+  OwnWheelHost host(9);
+  host.own_failure = "the wheel is jammed";
+  auto plugin = load_test_plugin("Drovik", host);
+  EXPECT_THAT([&] { plugin->call("Drovik_Percentage", Value::array({1, 100, 50, 100, true})); },
+              RaisesError(orbisk::ErrorKind::kHost, "the wheel is jammed"));
 }
 
 }  // namespace

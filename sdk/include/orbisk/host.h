@@ -60,6 +60,19 @@ class Host {
   // Percentages.spin_wheel(): one outcome 0..36.
   virtual std::int64_t spin_wheel() = 0;
 
+  // The same wheel as a C function on a state of the host's choosing
+  // (orbisk_host.wheel_spin and .wheel), for a host whose wheel a plain
+  // function can reach: a plug-in that plays many spins then calls it
+  // directly, with no call of spin_wheel() between. It must draw from the
+  // same wheel as spin_wheel() and report a failure through `error`
+  // (detail::reply_error), never by throwing. Asked once, when the table is
+  // made. Default: none, every draw goes through spin_wheel().
+  struct OwnWheel {
+    int (*spin)(void* wheel, std::int64_t* outcome, orbisk_reply* error) = nullptr;
+    void* wheel = nullptr;
+  };
+  virtual OwnWheel own_wheel() { return {}; }
+
   // Live_Graph.LiveGraph(title, series, icon_path, initial_balance).
   virtual std::unique_ptr<HostGraph> live_graph(const Value& args) = 0;
 

@@ -42,6 +42,32 @@ class HostObject {
   orbisk_handle* handle_;
 };
 
+// Percentages.spin_wheel as a loop that draws many outcomes calls it: the
+// host's C function and its state, taken from the host's table once, so
+// that nothing of the plug-in's stands between a draw and the host. Not
+// copied: the reply that carries a failure lives in it.
+class HostWheel {
+ public:
+  using SpinFn = int (*)(void* state, std::int64_t* outcome, orbisk_reply* error);
+  // REQUIRES: spin(state, ...) stays callable for the wheel's lifetime.
+  HostWheel(SpinFn spin, void* state) : spin_(spin), state_(state) {}
+  HostWheel(const HostWheel&) = delete;
+  HostWheel& operator=(const HostWheel&) = delete;
+
+  // One outcome; throws what the host reported.
+  std::int64_t draw() {
+    std::int64_t outcome = 0;
+    if (spin_(state_, &outcome, error_.get()) != ORBISK_OK) [[unlikely]]
+      error_.throw_error();
+    return outcome;
+  }
+
+ private:
+  SpinFn spin_;
+  void* state_;
+  detail::LazyReply error_;
+};
+
 // The host as a plug-in sees it: every call throws an orbisk::Error when the
 // host reports a failure (a host error carrying the host's message; the host
 // itself rethrows its own exception once the entry point returns).
@@ -63,11 +89,16 @@ class HostLink {
 
   // On the simulator's hot path: the outcome crosses as a C number, and the
   // reply that would carry a failure is built only when one comes.
-  std::int64_t spin_wheel() {
-    std::int64_t outcome = 0;
-    detail::LazyReply error;
-    if (host_->spin_wheel(host_->state, &outcome, error.get()) != ORBISK_OK) error.throw_error();
-    return outcome;
+  std::int64_t spin_wheel() { return HostWheel(host_->spin_wheel, host_->state).draw(); }
+  // Whether the host's table hands out its wheel on a state of its own
+  // (orbisk_host.wheel_spin).
+  bool offers_own_wheel() const {
+    return ORBISK_TABLE_HOLDS(orbisk_host, host_->size, wheel) && host_->wheel_spin;
+  }
+  // The same wheel, for a loop of many spins: the host's own where offered.
+  HostWheel wheel() const {
+    return offers_own_wheel() ? HostWheel(host_->wheel_spin, host_->wheel)
+                              : HostWheel(host_->spin_wheel, host_->state);
   }
 
   std::unique_ptr<HostObject> live_graph(const Value& args);

@@ -168,6 +168,15 @@ typedef struct orbisk_host {
    * 0 to 1, and what it is doing (a UTF-8 text, may be empty). A host may
    * show it, and may ignore it. Null: not offered. */
   int (*progress)(void* state, double done, const char* task, orbisk_reply* error);
+
+  /* Percentages.spin_wheel() once more, on a state of its own (`wheel`), for
+   * a host that can reach its wheel from a plain function: a plug-in that
+   * plays many spins calls this one where it is offered, and a draw is then
+   * one call into the host. It draws from the same wheel as spin_wheel,
+   * with the same outcomes and failures. Null: not offered (spin_wheel
+   * serves); `wheel` may be null where the function needs no state. */
+  int (*wheel_spin)(void* wheel, int64_t* outcome, orbisk_reply* error);
+  void* wheel;
 } orbisk_host;
 
 /* The size of the host table of version 1, before any member was added. */

@@ -55,6 +55,31 @@ TEST(OrbiskSimAnalysis, SimulatorAndPercentageThroughCall) {
   EXPECT_EQ(exhausted.err, "host error: wheel script exhausted\n");
 }
 
+// Untraced, the reference host hands the simulations its wheel itself; the
+// spins drawn and the host's count of them stay those of the traced wheel.
+// Every run asks for the limits of the simulated table by its two names.
+TEST(OrbiskSimAnalysis, APercentageDrawsTheSameSpinsTracedOrNot) {
+  const fs::path dir = make_temp_dir("orbisk-sim-wheel-");
+  const fs::path trace = dir / "trace.jsonl";
+  auto without_time = [](std::string out) { return out.substr(0, out.find("time:")); };
+  CommandResult plain = run_sim({"--seed", "3", "percentage", "1", "100", "50", "100"});
+  CommandResult traced = run_sim({"--seed", "3", "--trace", trace.string(), "percentage", "1", "100", "50", "100"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(traced.status, 0) << traced.err;
+  EXPECT_EQ(without_time(plain.out), without_time(traced.out));
+  std::ifstream in(trace);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_TRUE(line.starts_with(R"({"op":"max_bets","args":["Stake_us","StakeUs Roulette"])")) << line;
+  long spins = 0;
+  while (std::getline(in, line)) spins += line.starts_with(R"({"op":"spin_wheel")") ? 1 : 0;
+  char mean[32];
+  std::snprintf(mean, sizeof mean, "mean spins per run: %.2f ", spins / 10000.0);
+  EXPECT_NE(plain.out.find(mean), std::string::npos) << plain.out << " against " << spins << " spins traced";
+  in.close();
+  fs::remove_all(dir);
+}
+
 // The number after `label` in `text` (label, spaces, the number).
 double figure_after(const std::string& text, const std::string& label) {
   std::smatch m;
