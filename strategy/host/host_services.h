@@ -17,8 +17,6 @@
 
 namespace drovik {
 
-// The simulated table comes first so that its spin_wheel, on the simulator's
-// hot path, is called without an adjustment of the object's address.
 class HostServices : public OptimalSearchHost, public LiveHost {};
 
 }  // namespace drovik
