@@ -27,6 +27,7 @@
 
 #include "form_server/form_guard.h"
 #include "form_server/own_page.h"
+#include "form_server/peer_user.h"
 #include "markup.h"
 #include "orbisk/file_read.h"
 #include "orbisk/file_write.h"
@@ -299,11 +300,15 @@ struct FormServer::Impl {
     res.set_content(std::string_view(type).starts_with("text/html") ? token.into_forms_of(*bytes) : *bytes, type);
   }
 
-  // Every request must name this server in its Host (else a foreign name
-  // resolved to the loopback address would make this server that name's);
+  // Every request must come from a program of the player's own user (the
+  // loopback interface is every user's) and name this server in its Host
+  // (else a foreign name resolved to the loopback address would make this
+  // server that name's);
   // a form must come from this server's own page and be one that the
   // server takes, all judged before its body is read.
   GuardedServer::Refusal head_refusal_of(const httplib::Request& req) const {
+    if (const std::string why = why_not_own_user(req.remote_port, port); !why.empty())
+      return {403, "Refused: the request came " + why};
     if (!is_own_host(req.get_header_value("Host"), port))
       return {421, "Misdirected request: Host \"" + req.get_header_value("Host") + "\" is not this server (" +
                        kLoopback + ":" + std::to_string(port) + ")"};

@@ -20,13 +20,13 @@
 // library (the Windows cross-build) leave the form server out.
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
-
-#include <httplib.h>
 
 #include "form_server/form_guard.h"
 #include "form_server/own_page.h"
@@ -445,6 +445,53 @@ TEST_F(FormServerTest, LogShowsTheControlBytesOfARequest) {
             0)
       << log;
   EXPECT_EQ(read_file(settings()), "previous");
+}
+
+// The loopback interface is every user's: a program of another user gets
+// neither the page, with its token, nor a save.
+TEST_F(FormServerTest, AnswersOnlyProgramsOfItsOwnUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run a program as another user";
+  const std::string port = std::to_string(server_->port());
+  const std::string body = from_page(kStyle);
+  const std::string requests[] = {
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nConnection: close\r\n\r\n",
+      "POST /submit HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: " + own_origin() +
+          "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+          "\r\nConnection: close\r\n\r\n" + body,
+  };
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(server_->port()));
+  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+  for (const std::string& request : requests) {
+    int answer_pipe[2];
+    ASSERT_EQ(::pipe(answer_pipe), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {  // the other user's program: system calls only, as the test runs threads
+      char answer[512];
+      ssize_t n = 0;
+      int fd = -1;
+      if (::setgid(65534) == 0 && ::setuid(65534) == 0 && (fd = ::socket(AF_INET, SOCK_STREAM, 0)) >= 0 &&
+          ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+          ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size()))
+        n = ::read(fd, answer, sizeof answer);
+      if (n > 0) (void)!::write(answer_pipe[1], answer, static_cast<std::size_t>(n));
+      ::_exit(0);
+    }
+    ::close(answer_pipe[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(answer_pipe[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+    ::close(answer_pipe[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 403 ")) << answer;
+    EXPECT_EQ(answer.find("form_token"), std::string::npos) << answer;
+  }
+  EXPECT_EQ(read_file(settings()), "previous");
+  EXPECT_NE(log_.str().find(": 403 Refused: the request came from a program of another user (uid 65534), not of "
+                            "the user running the server (uid 0)"),
+            std::string::npos)
+      << log_.str();
 }
 
 // A form is saved only when it comes from a page of the server's own origin
