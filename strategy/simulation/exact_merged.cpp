@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -29,7 +30,12 @@ constexpr int kMaxPasses = 100000;
 // Probability that comes back to where a pass has been is passed on again
 // within the pass while there is more than this of it.
 constexpr double kNegligible = 1e-18;
-constexpr int kKeyRepeats = 3;
+// A pass goes over the keys in blocks of this many (pass_until_settled),
+// and over a block again, at most kBlockRepeats times in all, while what
+// came back into it is more than kLateShare of what the block passed on.
+constexpr std::int64_t kBlockKeys = 64;
+constexpr int kBlockRepeats = 3;
+constexpr double kLateShare = 1e-3;
 // The shape of a round may hold this many offsets; beyond, the chain would
 // be far too large anyway.
 constexpr std::size_t kMaxShapeNodes = std::size_t{1} << 22;
@@ -137,13 +143,36 @@ struct HotClass {
   std::int64_t visit_lo = 0, visit_hi = 0;  // the keys where it plays
   double repeat = 1, amount = 0;
   int edge_count = 0;
-  bool has_behind = false, has_same_key = false;
-  std::int64_t behind_shift = 0;  // the least key step of its edges to earlier keys
   std::array<std::int64_t, OutcomeClasses::kMax> cell_step{};
+  std::array<std::int64_t, OutcomeClasses::kMax> key_step{};
   std::array<double, OutcomeClasses::kMax> weight{};
-  // The share of a visit that comes back to an earlier key or, at this key,
-  // to a class the pass has been at.
-  double behind_weight = 0, same_key_weight = 0;
+  // Bit e: edge e leads to a class that comes no later in the pass, at the
+  // same key or a later one; within the block of keys under way it reaches
+  // a cell that the pass has been at.
+  std::uint8_t back_in_block = 0;
+  // The edges to earlier keys: whether there are any, the least key step
+  // among them, and their share of a visit.
+  bool has_behind = false;
+  std::int64_t behind_shift = 0;
+  double behind_weight = 0;
+};
+
+// The cells of a class: one for each key that probability can reach it at,
+// reach_lo .. reach_hi-1 (none when they are equal), from cell `first` on;
+// it plays at visit_lo .. visit_hi-1 among them.
+struct ClassCells {
+  std::int64_t first = 0;
+  std::int64_t reach_lo = 0, reach_hi = 0;
+  std::int64_t visit_lo = 0, visit_hi = 0;
+  std::int64_t cell(std::int64_t key) const { return first + key - reach_lo; }
+};
+
+// How the passes go: the classes that play, in the order of a pass, and
+// the cells of every class.
+struct PassPlan {
+  std::vector<HotClass> hot;
+  std::vector<ClassCells> cells;  // per class
+  std::int64_t cell_count = 0;
 };
 
 // What the passes leave: the probability on every cell, the spins and
@@ -178,9 +207,9 @@ class MergedChain {
   void merge_offsets();
   void describe_classes();
   ExactResult solve_chain();
-  std::vector<HotClass> pass_order() const;
-  PassTotals pass_until_settled(const std::vector<HotClass>& hot, double* cells) const;
-  void gather_ends(double* cells, PassTotals& t) const;
+  PassPlan pass_plan() const;
+  PassTotals pass_until_settled(const PassPlan& plan, double* cells) const;
+  void gather_ends(const PassPlan& plan, double* cells, PassTotals& t) const;
 
   const Span& span(int k, int u) const { return spans_[static_cast<std::size_t>(k * (levels_ + 1) + u)]; }
   std::int64_t move_of(int k, int outcome_class) const {
@@ -402,7 +431,10 @@ void MergedChain::describe_classes() {
 // spin, or one below), and at the same key to a later class; so does every
 // reset that lands at or above the reference of all a class's offsets. The
 // rest (a hit on 0 deep in a round) waits for the next pass.
-std::vector<HotClass> MergedChain::pass_order() const {
+//
+// A class has cells only at the keys that probability can reach it at:
+// the start, and where a spin leads from where a class plays.
+PassPlan MergedChain::pass_plan() const {
   const auto count = static_cast<std::int64_t>(classes_.size());
   const std::int64_t size = grid_.size;
   std::vector<std::int32_t> order(static_cast<std::size_t>(count));
@@ -413,51 +445,167 @@ std::vector<HotClass> MergedChain::pass_order() const {
   });
   std::vector<std::int64_t> position(static_cast<std::size_t>(count));
   for (std::int64_t k = 0; k < count; ++k) position[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k;
-  std::vector<HotClass> hot;
+  PassPlan plan;
+  plan.cells.resize(static_cast<std::size_t>(count));
+  auto cells_of = [&](std::int32_t c) -> ClassCells& { return plan.cells[static_cast<std::size_t>(c)]; };
+  auto key_step = [&](const ClassInfo& from, std::size_t e) {
+    return from.move[e] - classes_[static_cast<std::size_t>(from.target[e])].first_offset + from.first_offset;
+  };
+  // Where each class plays, in keys. The other classes, and the balances
+  // where a class does not play, only gather the probability that ends
+  // there.
+  for (std::int32_t c = 0; c < count; ++c) {
+    const ClassInfo& info = classes_[static_cast<std::size_t>(c)];
+    const std::int64_t lo = std::max<std::int64_t>(info.span.lo, 0), hi = std::min(info.span.hi, size);
+    if (info.kind != ShapeNode::kLive || lo >= hi) continue;
+    // Every balance where the class plays leads within the balances.
+    for (int e = 0; e < info.edge_count; ++e)
+      if (lo + info.move[static_cast<std::size_t>(e)] < 0 || hi - 1 + info.move[static_cast<std::size_t>(e)] >= size)
+        throw std::logic_error("a spin of the exact chain leaves its balances");
+    cells_of(c).visit_lo = lo - info.first_offset;
+    cells_of(c).visit_hi = hi - info.first_offset;
+  }
+  const std::int32_t root = class_of_[static_cast<std::size_t>(root_)];
+  const std::int64_t start_key = start_index_ - classes_[static_cast<std::size_t>(root)].first_offset;
+  cells_of(root).reach_lo = start_key;
+  cells_of(root).reach_hi = start_key + 1;
+  for (std::int32_t c = 0; c < count; ++c) {
+    const ClassInfo& info = classes_[static_cast<std::size_t>(c)];
+    const ClassCells& from = cells_of(c);
+    if (from.visit_lo >= from.visit_hi) continue;
+    for (int e = 0; e < info.edge_count; ++e) {
+      const std::int64_t step = key_step(info, static_cast<std::size_t>(e));
+      ClassCells& to = cells_of(info.target[static_cast<std::size_t>(e)]);
+      const bool none = to.reach_lo >= to.reach_hi;
+      to.reach_lo = none ? from.visit_lo + step : std::min(to.reach_lo, from.visit_lo + step);
+      to.reach_hi = none ? from.visit_hi + step : std::max(to.reach_hi, from.visit_hi + step);
+    }
+  }
+  for (ClassCells& k : plan.cells) {
+    k.visit_lo = std::max(k.visit_lo, k.reach_lo);
+    k.visit_hi = std::max(k.visit_lo, std::min(k.visit_hi, k.reach_hi));
+    k.first = plan.cell_count;
+    plan.cell_count += std::max<std::int64_t>(k.reach_hi - k.reach_lo, 0);
+  }
   for (std::int64_t k = 0; k < count; ++k) {
     const std::int32_t c = order[static_cast<std::size_t>(k)];
     const ClassInfo& info = classes_[static_cast<std::size_t>(c)];
-    // The other classes, and the balances where a class does not play,
-    // only gather the probability that ends there.
-    const std::int64_t lo = std::max<std::int64_t>(info.span.lo, 0), hi = std::min(info.span.hi, size);
-    if (info.kind != ShapeNode::kLive || lo >= hi) continue;
+    const ClassCells& from = cells_of(c);
+    if (from.visit_lo >= from.visit_hi) continue;
     HotClass h;
-    h.cell0 = c * size + info.first_offset;
-    h.visit_lo = lo - info.first_offset;
-    h.visit_hi = hi - info.first_offset;
+    h.cell0 = from.cell(0);
+    h.visit_lo = from.visit_lo;
+    h.visit_hi = from.visit_hi;
     h.repeat = info.repeat;
     h.amount = info.amount;
     h.edge_count = info.edge_count;
     for (int e = 0; e < info.edge_count; ++e) {
       const auto ue = static_cast<std::size_t>(e);
       const std::int32_t t = info.target[ue];
-      const ClassInfo& to = classes_[static_cast<std::size_t>(t)];
-      // Every balance where the class plays leads within the cells.
-      if (lo + info.move[ue] < 0 || hi - 1 + info.move[ue] >= size)
-        throw std::logic_error("a spin of the exact chain leaves its balances");
-      h.cell_step[ue] = (t - c) * size + info.move[ue];
+      const std::int64_t step = key_step(info, ue);
+      h.cell_step[ue] = cells_of(t).cell(step) - from.cell(0);
+      h.key_step[ue] = step;
       h.weight[ue] = info.weight[ue];
-      const std::int64_t key_step = info.move[ue] - to.first_offset + info.first_offset;
-      if (key_step < 0) {
+      if (step < 0) {
         h.has_behind = true;
         h.behind_weight += info.weight[ue];
-        h.behind_shift = std::min(h.behind_shift, key_step);
-      } else if (key_step == 0 && position[static_cast<std::size_t>(t)] <= k) {
-        h.has_same_key = true;
-        h.same_key_weight += info.weight[ue];
+        h.behind_shift = std::min(h.behind_shift, step);
+      } else if (position[static_cast<std::size_t>(t)] <= k) {
+        h.back_in_block = static_cast<std::uint8_t>(h.back_in_block | 1u << e);
       }
     }
-    hot.push_back(h);
+    plan.hot.push_back(h);
   }
-  return hot;
+  return plan;
+}
+
+// The sum of x[0 .. n-1], in four independent sums that the processor can
+// work on at once.
+double sum_of(const double* x, std::int64_t n) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  std::int64_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    s0 += x[j];
+    s1 += x[j + 1];
+    s2 += x[j + 2];
+    s3 += x[j + 3];
+  }
+  for (; j < n; ++j) s0 += x[j];
+  return (s0 + s1) + (s2 + s3);
+}
+
+// What passing on the probability of one class at the keys of a block
+// comes to.
+struct BlockSums {
+  double visits = 0;  // the spins played
+  double added = 0;   // the sum of every total a cell took on
+  double behind = 0;  // what went to earlier keys
+  double late = 0;    // what went to cells of the block that the pass has been at
+};
+
+// Adds visits[j] * weight to to[j] for j in 0 .. n-1; returns the sum of
+// the new totals. In four independent lanes that the processor can work
+// on at once.
+double add_share(double* const to, const double* const visits, double weight, std::int64_t n) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  std::int64_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const double a = to[j] + visits[j] * weight, b = to[j + 1] + visits[j + 1] * weight;
+    const double c = to[j + 2] + visits[j + 2] * weight, d = to[j + 3] + visits[j + 3] * weight;
+    to[j] = a;
+    to[j + 1] = b;
+    to[j + 2] = c;
+    to[j + 3] = d;
+    s0 += a;
+    s1 += b;
+    s2 += c;
+    s3 += d;
+  }
+  for (; j < n; ++j) {
+    to[j] += visits[j] * weight;
+    s0 += to[j];
+  }
+  return (s0 + s1) + (s2 + s3);
+}
+
+// Passes on the probability of class h at keys lo .. hi-1 (at most
+// kBlockKeys of them) of the block that ends before block_end: every share
+// of it to the cells its spins lead to, key after key along each edge.
+BlockSums pass_on(const HotClass& h, double* const cells, std::int64_t lo, std::int64_t hi, std::int64_t block_end) {
+  BlockSums sums;
+  const std::int64_t n = hi - lo;
+  double visits[kBlockKeys];
+  double* const from = cells + (h.cell0 + lo);
+  for (std::int64_t j = 0; j < n; ++j) {
+    visits[j] = from[j] * h.repeat;
+    from[j] = 0;
+  }
+  sums.visits = sum_of(visits, n);
+  for (int e = 0; e < h.edge_count; ++e) {
+    const auto ue = static_cast<std::size_t>(e);
+    const double weight = h.weight[ue];
+    sums.added += add_share(from + h.cell_step[ue], visits, weight, n);
+    if (h.back_in_block >> e & 1) {
+      const std::int64_t late = std::min(n, block_end - lo - h.key_step[ue]);
+      if (late > 0) sums.late += sum_of(visits, late) * weight;
+    }
+  }
+  if (h.has_behind) sums.behind = sums.visits * h.behind_weight;
+  return sums;
 }
 
 // Passes the probability on, in the order of `hot`, until less than
-// kSettled of it is still under way.
-PassTotals MergedChain::pass_until_settled(const std::vector<HotClass>& hot, double* const cells) const {
+// kSettled of it is still under way. A pass goes over the keys in blocks
+// of kBlockKeys; at each block, one class after the other passes on the
+// probability at all the block's keys at once. What a class sends back
+// into the block, to the cells of a class that has been passed over there
+// (a reset near the reference), is passed on again by going over the
+// block again, a few times at most, before it waits for the next pass.
+PassTotals MergedChain::pass_until_settled(const PassPlan& plan, double* const cells) const {
+  const std::vector<HotClass>& hot = plan.hot;
   const auto count = static_cast<std::uint64_t>(classes_.size());
   const auto size = static_cast<std::uint64_t>(grid_.size);
-  std::int64_t first_key = 0, last_key = -1;
+  std::int64_t first_key = std::numeric_limits<std::int64_t>::max(), last_key = -1;
   for (const HotClass& h : hot) {
     first_key = std::min(first_key, h.visit_lo);
     last_key = std::max(last_key, h.visit_hi - 1);
@@ -465,7 +613,8 @@ PassTotals MergedChain::pass_until_settled(const std::vector<HotClass>& hot, dou
   PassTotals t;
   t.under_way = 1.0;
   t.ends.assign(static_cast<std::size_t>(grid_.size), 0.0);
-  double spins = 0, staked = 0, added = 0;
+  CompensatedSum spins, staked;
+  double added = 0;
   std::int64_t from_key = first_key;  // no probability waits before it
   for (; t.under_way >= kSettled; ++t.passes) {
     if (t.passes == kMaxPasses)
@@ -475,50 +624,42 @@ PassTotals MergedChain::pass_until_settled(const std::vector<HotClass>& hot, dou
     const double settled = t.passes == 0 ? 0.0 : 1.0 - t.under_way;
     double behind = 0;  // what arrives where this pass has already been
     std::int64_t next_from = last_key + 1;
-    for (std::int64_t key = from_key; key <= last_key; ++key) {
-      // A spin may come back to this key where its pass has been (a reset
-      // to the reference itself): the key is passed over again, a few times
-      // at most, before what comes back waits for the next pass.
-      double again = 0;
-      for (int repeat = 0; repeat < kKeyRepeats && (repeat == 0 || again > kNegligible); ++repeat) {
-        again = 0;
+    for (std::int64_t block = from_key; block <= last_key; block += kBlockKeys) {
+      const std::int64_t block_end = std::min(block + kBlockKeys, last_key + 1);
+      double late = 0, passed_on = 0;
+      for (int repeat = 0; repeat < kBlockRepeats && (repeat == 0 || late > kNegligible + kLateShare * passed_on);
+           ++repeat) {
+        late = 0;
         for (const HotClass& h : hot) {
-          if (key < h.visit_lo || key >= h.visit_hi) continue;
-          // Without a branch on the mass: where there is none, nothing
-          // is added; which cells hold some is as random as the wheel.
-          double* const cell = cells + h.cell0 + key;
-          const double mass = *cell;
-          *cell = 0;
-          const double visits = mass * h.repeat;
-          spins += visits;
-          staked += visits * h.amount;
-          double sum = 0;
-          for (int e = 0; e < h.edge_count; ++e) {
-            double& to = cell[h.cell_step[static_cast<std::size_t>(e)]];
-            to += visits * h.weight[static_cast<std::size_t>(e)];
-            sum += to;
+          const std::int64_t lo = std::max(block, h.visit_lo), hi = std::min(block_end, h.visit_hi);
+          if (lo >= hi) continue;
+          const BlockSums sums = pass_on(h, cells, lo, hi, block_end);
+          spins.add(sums.visits);
+          staked.add(sums.visits * h.amount);
+          added += sums.added;
+          late += sums.late;
+          if (repeat == 0) passed_on += sums.visits;
+          if (sums.behind > 0) {
+            behind += sums.behind;
+            next_from = std::min(next_from, lo + h.behind_shift);
           }
-          added += sum;
-          if (h.has_behind) {
-            behind += visits * h.behind_weight;
-            if (mass != 0) next_from = std::min(next_from, key + h.behind_shift);
-          }
-          if (h.has_same_key) again += visits * h.same_key_weight;
         }
       }
-      if (again > 0) {
-        behind += again;
-        next_from = std::min(next_from, key);
+      if (late > 0) {
+        behind += late;
+        next_from = std::min(next_from, block);
       }
-      if (progress_ && ++t.keys_done % kProgressEvery == 0)
-        progress_(ExactProgress{count * size, size, t.keys_done, static_cast<std::uint64_t>(t.passes + 1), settled});
+      const std::uint64_t done = t.keys_done + static_cast<std::uint64_t>(block_end - block);
+      if (progress_ && done / kProgressEvery != t.keys_done / kProgressEvery)
+        progress_(ExactProgress{count * size, size, done, static_cast<std::uint64_t>(t.passes + 1), settled});
+      t.keys_done = done;
     }
     t.under_way = behind;
     from_key = next_from;
-    gather_ends(cells, t);
+    gather_ends(plan, cells, t);
   }
-  t.spins = spins;
-  t.staked = staked;
+  t.spins = spins.value();
+  t.staked = staked.value();
   t.added = added;
   return t;
 }
@@ -527,16 +668,17 @@ PassTotals MergedChain::pass_until_settled(const std::vector<HotClass>& hot, dou
 // cell of a class that does not play, and those of the others where they
 // do not. Emptied after every pass, a cell holds the probability of one
 // pass, and the totals lose none of it to rounding.
-void MergedChain::gather_ends(double* const cells, PassTotals& t) const {
-  const std::int64_t size = grid_.size;
+void MergedChain::gather_ends(const PassPlan& plan, double* const cells, PassTotals& t) const {
   for (std::size_t c = 0; c < classes_.size(); ++c) {
     const ClassInfo& info = classes_[c];
-    double* const row = cells + static_cast<std::int64_t>(c) * size;
+    const ClassCells& where = plan.cells[c];
     auto gather = [&](std::int64_t from, std::int64_t to) {
-      for (std::int64_t i = from; i < to; ++i) {
-        const double mass = row[i];
+      for (std::int64_t key = from; key < to; ++key) {
+        double& cell = cells[where.cell(key)];
+        const double mass = cell;
         if (mass == 0) continue;
-        row[i] = 0;
+        cell = 0;
+        const std::int64_t i = key + info.first_offset;
         const RunEnd w = i >= info.span.hi  ? RunEnd::kGoal
                          : i < info.span.lo ? RunEnd::kLossLimit
                                             : RunEnd::kTableLimit;
@@ -546,13 +688,12 @@ void MergedChain::gather_ends(double* const cells, PassTotals& t) const {
         t.ends[static_cast<std::size_t>(i)] += mass;
       }
     };
-    // Where a class plays, its cells hold what is under way (pass_order).
-    const std::int64_t lo = std::max<std::int64_t>(info.span.lo, 0), hi = std::min(info.span.hi, size);
-    if (info.kind == ShapeNode::kLive && lo < hi) {
-      gather(0, lo);
-      gather(hi, size);
+    // Where a class plays, its cells hold what is under way.
+    if (where.visit_lo < where.visit_hi) {
+      gather(where.reach_lo, where.visit_lo);
+      gather(where.visit_hi, where.reach_hi);
     } else {
-      gather(0, size);
+      gather(where.reach_lo, where.reach_hi);
     }
   }
 }
@@ -560,17 +701,18 @@ void MergedChain::gather_ends(double* const cells, PassTotals& t) const {
 ExactResult MergedChain::solve_chain() {
   const auto count = static_cast<std::int64_t>(classes_.size());
   const std::int64_t size = grid_.size;
-  const double needed = static_cast<double>(count) * static_cast<double>(size);
+  const PassPlan plan = pass_plan();
+  const auto needed = static_cast<double>(plan.cell_count);
   if (needed > static_cast<double>(max_states_)) refuse_exact_states(needed, max_states_);
-  const std::vector<HotClass> hot = pass_order();
-  CellBuffer cells(static_cast<std::size_t>(count * size));
+  CellBuffer cells(static_cast<std::size_t>(plan.cell_count));
   const std::int32_t root = class_of_[static_cast<std::size_t>(root_)];
-  cells[static_cast<std::size_t>(root * size + start_index_)] = 1.0;
-  const PassTotals t = pass_until_settled(hot, cells.data());
+  const std::int64_t start_key = start_index_ - classes_[static_cast<std::size_t>(root)].first_offset;
+  cells[static_cast<std::size_t>(plan.cells[static_cast<std::size_t>(root)].cell(start_key))] = 1.0;
+  const PassTotals t = pass_until_settled(plan, cells.data());
 
   // What is left where a class plays is still under way.
   CompensatedSum open;
-  for (const HotClass& h : hot)
+  for (const HotClass& h : plan.hot)
     for (std::int64_t key = h.visit_lo; key < h.visit_hi; ++key) open.add(cells[static_cast<std::size_t>(h.cell0 + key)]);
   if (progress_)
     progress_(ExactProgress{static_cast<std::uint64_t>(count * size), static_cast<std::uint64_t>(size), t.keys_done,
