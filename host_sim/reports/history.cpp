@@ -1,9 +1,7 @@
 #include "reports/history.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "orbisk/error.h"
+#include "orbisk/file_read.h"
 
 namespace orbisk_sim {
 namespace {
@@ -87,12 +85,16 @@ History read_history(std::string_view text) {
 }
 
 History read_history_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw orbisk::Error::file("cannot read the history " + file.string() + ": it is missing or unreadable");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw orbisk::Error::file("cannot read the history " + file.string());
-  return read_history(text.str());
+  std::string text;
+  try {
+    // A line a run: a player's whole record fits well within this bound.
+    text = orbisk::read_file(file, {.max_bytes = std::uintmax_t{1} << 30});
+  } catch (const orbisk::PathError& e) {
+    const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(file));
+    throw orbisk::Error::file("cannot read the history " + file.string() + ": " + e.reason() +
+                              (missing ? " (no live run has saved its record in this data folder)" : ""));
+  }
+  return read_history(text);
 }
 
 

@@ -6,6 +6,9 @@
 #include <regex>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "orbisk/value.h"
 #include "support/history_fixture.h"
@@ -92,6 +95,30 @@ TEST_F(HistoryTest, ModelExpectsTheSumOverTheRunsItKnows) {
   EXPECT_NEAR(f["model"]["expected_profit"].get<double>(), expected, 1e-9);
 }
 
+// The history is read as every other file of the host: something that is
+// no regular file in its place is refused at once, naming what it is (a
+// FIFO held the command for ever, a folder held "no run").
+TEST_F(HistoryTest, AHistoryThatIsNoRegularFileIsRefusedWithoutBlocking) {
+  const fs::path history = data_ / "history.jsonl";
+  struct Case {
+    const char* what;
+    bool (*make)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"Not a regular file but a directory", [](const fs::path& p) { return fs::create_directory(p); }},
+#ifndef _WIN32
+      {"Not a regular file but a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+#endif
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.make(history)) << c.what;
+    CommandResult r = sim({"history"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "file error: cannot read the history " + history.string() + ": " + c.what + "\n");
+    fs::remove(history);
+  }
+}
+
 TEST_F(HistoryTest, LastTakesTheLastRuns) {
   write_history(kHistoryFixture);
   CommandResult r = sim({"history", "--last", "2", "--json"});
@@ -106,7 +133,7 @@ TEST_F(HistoryTest, NothingToShowIsAClearFailure) {
   CommandResult missing = sim({"history"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "file error: cannot read the history " + (data_ / "history.jsonl").string() +
-                             ": it is missing or unreadable\n");
+                             ": No such file or directory (no live run has saved its record in this data folder)\n");
   write_history("not json\n");
   CommandResult unreadable = sim({"history"});
   EXPECT_EQ(unreadable.status, 1);
