@@ -68,8 +68,7 @@ class WheelHost final : public OptimalSearchHost {
     return ORBISK_OK;
   }
 
-  // Made once: a fresh TableLimits is cleared first, which costs a run more
-  // than its spins here.
+  // Made once, as a host keeps its table's limits.
   static inline const TableLimits kTable = [] {
     TableLimits t;
     for (double v : {1000.0, 2000.0, 3000.0, 4000.0, 5000.0, 10000.0}) t.value[t.count++] = v;

@@ -15,10 +15,11 @@ using orbisk::Value;
 
 // The table limits answered by max_bets: element 0 is the largest
 // straight-up stake, element 5 the largest dozen stake. Holds up to
-// kCapacity limits without touching the heap.
+// kCapacity limits without touching the heap. Only the first `count` are
+// set: clearing the rest cost a simulated run more than its max_bets call.
 struct TableLimits {
   static constexpr std::size_t kCapacity = 16;
-  double value[kCapacity] = {};
+  double value[kCapacity];
   std::size_t count = 0;
 
   // Returns limit i; throws an index error when the host gave fewer.

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "orbisk/detail/host_bridge.h"
 #include "orbisk/detail/reply.h"
 #include "orbisk/error.h"
 #include "orbisk/host_operations.h"
@@ -563,6 +564,43 @@ TEST(PluginWheel, AFailureOfTheOwnWheelEndsTheCallWithTheHostsMessage) {
   auto plugin = load_test_plugin("Drovik", host);
   EXPECT_THAT([&] { plugin->call("Drovik_Percentage", Value::array({1, 100, 50, 100, true})); },
               RaisesError(orbisk::ErrorKind::kHost, "the wheel is jammed"));
+}
+
+}  // namespace
+}  // namespace drovik::test
+
+namespace drovik::test {
+namespace {
+
+// Records the casino and table of every max_bets call.
+class LimitsAskedHost : public TestHost {
+ public:
+  std::vector<std::string> asked;
+  std::size_t max_bets(const Value& casino, const Value& table, std::span<double> out) override {
+    asked.push_back(casino.get<std::string>() + "/" + table.get<std::string>());
+    return TestHost::max_bets(casino, table, out);
+  }
+};
+
+// The host's side keeps the last casino and table it parsed, as the
+// simulator asks with the same two texts run after run; a text that
+// differs only in its end must still be parsed anew.
+TEST(HostBridgeLimits, EachTextIsTheHostsArgumentAlsoWhereItIsAPrefixOfTheLast) {
+  LimitsAskedHost host;
+  orbisk::detail::HostBridge bridge(host);
+  const orbisk_host* table = bridge.table();
+  const char* const asks[][2] = {{"\"Stake_us\"", "\"Table 1\""}, {"\"Stake_us\"", "\"Table 10\""},
+                                 {"\"Stake_us\"", "\"Table 1\""}, {"\"Stake\"", "\"Table 1\""},
+                                 {"\"Stake_us\"", "\"Table 1\""}, {"\"Stake_us\"", "\"Table 1\""}};
+  for (const auto& ask : asks) {
+    double limits[8];
+    std::size_t count = 0;
+    orbisk::detail::Reply error;
+    ASSERT_EQ(table->max_bets(table->state, ask[0], ask[1], limits, 8, &count, error.get()), ORBISK_OK);
+    EXPECT_EQ(count, 6u);
+  }
+  EXPECT_EQ(host.asked, (std::vector<std::string>{"Stake_us/Table 1", "Stake_us/Table 10", "Stake_us/Table 1",
+                                                   "Stake/Table 1", "Stake_us/Table 1", "Stake_us/Table 1"}));
 }
 
 }  // namespace
