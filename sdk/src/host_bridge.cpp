@@ -9,14 +9,6 @@ namespace {
 
 HostBridge& bridge(void* state) { return *static_cast<HostBridge*>(state); }
 
-// Whether `text` is `known`, read no further than its end. REQUIRES: known
-// holds no NUL (it was a C text too).
-bool same_text(const std::string& known, const char* text) {
-  for (const char c : known)
-    if (*text++ != c) return false;  // a shorter text stops at its NUL
-  return *text == '\0';
-}
-
 // Runs f for the plug-in; a failure of the host's code is kept for the
 // host and reported to the plug-in as an error status.
 template <class F>
@@ -140,7 +132,7 @@ HostBridge::HostBridge(Host& host) : host_(host) {
 }
 
 const Value& HostBridge::parsed(const char* json, std::string& cached_text, Value& cached_value) {
-  if (!same_text(cached_text, json)) {
+  if (std::strcmp(cached_text.c_str(), json) != 0) {  // one pass over the text
     cached_value = from_json_text(json);
     cached_text = json;
   }
