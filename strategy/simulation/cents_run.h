@@ -20,7 +20,7 @@
 // What it buys, measured on whole processes against the runs played in
 // doubles alone: 1.9x on orbisk-sim's Drovik_Optimal_Base_Unit for
 // 10000/1000/10000 over the ten base units, 1.2x on a whole
-// Drovik_Percentage 0.1 1000 100 1000 (README, "Measurements").
+// Drovik_Percentage 0.1 1000 100 1000 (docs/performance.md).
 #ifndef DROVIK_SIMULATION_CENTS_RUN_H_
 #define DROVIK_SIMULATION_CENTS_RUN_H_
 
