@@ -238,10 +238,14 @@ std::string parse_error_message(const CLI::App& app, const CLI::ParseError& e) {
       return (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") + first + "'";
     }
   }
-  // The counts of values, in words.
+  // The counts of values, in words. Their texts name options only, so a
+  // long text (one quoting what the user gave) is left as it is:
+  // libstdc++'s std::regex recurses once a character and overflows the
+  // stack on some tens of kilobytes.
   static const std::regex kCount(R"(^(.*): At (least|Most) (\d+) required but received (\d+)$)");
   static const std::regex kMissing(R"(^(.*): \d+ required (\S+) missing$)");
   std::string text = e.what();
+  if (text.size() > 1000) return text;
   std::smatch m;
   if (std::regex_match(text, m, kCount))
     return m[1].str() + ": " + m[3].str() + " values are needed, " + m[4].str() + (m[4] == "1" ? " was" : " were") +

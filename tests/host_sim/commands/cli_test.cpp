@@ -269,6 +269,18 @@ TEST_F(OrbiskSimCli, WrongUseExitsWithTwoAndNamesTheBadInput) {
   }
 }
 
+#ifndef _WIN32  // a Windows command line holds at most 32,767 characters
+// A very long wrong argument is named like any other (its message crashed
+// orbisk-sim, as the pattern matching of CLI11's texts ran out of stack).
+TEST_F(OrbiskSimCli, AVeryLongWrongArgumentIsNamedLikeAnyOther) {
+  const std::string arg(100000, 'x');  // below the 128 KiB a single argument may have
+  CommandResult r = sim({"call", "get_numbers", arg});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with("orbisk-sim call: ARG: '" + arg + "' is neither a JSON literal")) << r.err.size();
+}
+#endif
+
 // Where orbisk-sim looks for the plug-in `name` in `dir`, in its words:
 // the platform's file names, joined with the platform's separator.
 std::string looked_for(const fs::path& dir, const std::string& name) {
