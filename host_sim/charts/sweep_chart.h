@@ -23,6 +23,7 @@ struct SweepRow {
   double mean_spins = 0;
   std::optional<ExactFigures> exact;  // when asked for and worked out
   std::string exact_failure;    // when asked for and not worked out: a short reason ("too large")
+  std::optional<ExactFigures> live;  // the live run's exact figures, when asked for and worked out
 };
 
 // The rows the sweep points out, by position.

@@ -72,6 +72,26 @@ ExactFigures exact_live_analysis(orbisk::Plugin& plugin, const Value& base, cons
   return read_exact_figures(answer);
 }
 
+LiveBeside live_beside(orbisk::Plugin& plugin, const Value& base, const Money& m) {
+  LiveBeside out;
+  const double steps = (m.goal.get<double>() + m.max_loss.get<double>()) / base.get<double>();
+  const std::string args = percentage_command(base, m).substr(21);
+  if (!(steps <= kLiveBesideSteps)) {
+    out.why_not = fmt::format(
+        "not worked out here, where it would take much longer than the model's (orbisk-sim exact --live{} works it "
+        "out where the sizes allow; orbisk-sim percentage --live{} samples it)",
+        args, args);
+    return out;
+  }
+  try {
+    out.figures = exact_live_analysis(plugin, base, m);
+  } catch (const orbisk::Error& e) {
+    if (e.kind() != orbisk::ErrorKind::kInvalidValue) throw;
+    out.why_not = e.what();
+  }
+  return out;
+}
+
 std::string percentage_command(const Value& base, const Money& m) {
   auto json = [](const Value& v) { return orbisk::to_json_text(v); };
   return fmt::format("orbisk-sim percentage {} {} {} {}", json(base), json(m.balance), json(m.goal), json(m.max_loss));

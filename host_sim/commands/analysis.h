@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,18 @@ ExactFigures exact_analysis(orbisk::Plugin& plugin, const orbisk::Value& base, c
 // as it plays. A refusal that points to the sampled live runs names the
 // command that plays them ("orbisk-sim percentage --live ...").
 ExactFigures exact_live_analysis(orbisk::Plugin& plugin, const orbisk::Value& base, const Money& m);
+
+// The live run's exact figures as exact, sweep --exact and plan show them
+// beside the model's: worked out where the case is small enough to take
+// about as long as the model's (at most kLiveBesideSteps base units from the
+// loss floor to the goal), else `why_not` says so and names the command
+// that works it out, as it does for a refusal.
+inline constexpr double kLiveBesideSteps = 30000;
+struct LiveBeside {
+  std::optional<ExactFigures> figures;
+  std::string why_not;
+};
+LiveBeside live_beside(orbisk::Plugin& plugin, const orbisk::Value& base, const Money& m);
 
 // The library's refusal `message` in this program's words: where it names
 // the sampled percentage by its entry point, the command to run instead

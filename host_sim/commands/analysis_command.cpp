@@ -99,7 +99,14 @@ RunsSeen runs_seen(const ExactFigures& f) {
   return {f.percentage, f.expected_spins.value_or(-1), false, f.split ? f.split->table_limit : -1};
 }
 
-void print_exact(const ExactFigures& f, double seconds, const std::string& why) {
+// The line of the live run's figure beside the model's.
+std::string live_line(const LiveBeside& live) {
+  if (!live.figures) return "as it plays (the live run, exact --live): " + live.why_not;
+  return fmt::format("as it plays (the live run, exact --live): {:.12f} % {}", live.figures->percentage,
+                     error_text(live.figures->error_bound));
+}
+
+void print_exact(const ExactFigures& f, double seconds, const std::string& why, const LiveBeside& live) {
   print("exact success percentage: {:.12f} % {}\n", f.percentage, error_text(f.error_bound));
   if (!why.empty()) print("why {}: {}\n", percent_text(f.percentage), why);
   if (f.split) {
@@ -115,6 +122,7 @@ void print_exact(const ExactFigures& f, double seconds, const std::string& why) 
   if (f.expected_spins)
     print("  spins                   {:8.2f} ({} at the table, a spin every {:.0f} s)\n", *f.expected_spins,
           table_time_text(*f.expected_spins), Table::kBettingSeconds + Table::kSpinSeconds);
+  print("{}\n", live_line(live));
   print("worked out in {:.3f} s, over {} situations a run can be in\n", seconds, count_text(f.states));
 }
 
@@ -150,7 +158,19 @@ void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
       } unhook{s.host()};
       f = exact_analysis(p, base, m);
     }
-    print_exact(f, seconds_since(start), certain_reason(base, m, s.host().options().limits, runs_seen(f)));
+    const double seconds = seconds_since(start);
+    LiveBeside as_it_plays;
+    {
+      ProgressLine progress;
+      progress.start("working out the live run's exact figures");
+      s.host().set_progress_hook([&progress](double done, std::string_view) { progress.share_done(done); });
+      struct Unhook {
+        ReferenceHost& host;
+        ~Unhook() { host.set_progress_hook(nullptr); }
+      } unhook{s.host()};
+      as_it_plays = live_beside(p, base, m);
+    }
+    print_exact(f, seconds, certain_reason(base, m, s.host().options().limits, runs_seen(f)), as_it_plays);
     if (*chart) print("chart: {}\n", write_outcome_chart(options, f, base, m).string());
     return 0;
   };

@@ -55,6 +55,8 @@ struct Choice {
   std::optional<ExactFigures> exact;
   std::optional<Sample> sampled;  // when it cannot be worked out exactly
   std::string not_exact;          // why not
+  std::optional<ExactFigures> live;  // the live run's exact figures, where worked out
+  std::string live_not;              // why not
 
   bool played() const { return skipped.empty(); }
   double success() const { return exact ? exact->percentage : sampled ? sampled->percentage : 0; }
@@ -100,7 +102,7 @@ void work_out(Plan& plan, const HostOptions& options, std::optional<unsigned> jo
   for (std::size_t g = 0; g < plan.goals.size(); ++g)
     for (std::size_t l = 0; l < plan.losses.size(); ++l)
       for (std::size_t b = 0; b < plan.bases.size(); ++b) {
-        Choice c{g, l, b, {}, {}, {}, {}};
+        Choice c{g, l, b, {}, {}, {}, {}, {}, {}};
         c.skipped = skip_reason(plan.bases[b], plan.money(c));
         plan.choices.push_back(c);
       }
@@ -127,6 +129,9 @@ void work_out(Plan& plan, const HostOptions& options, std::optional<unsigned> jo
       s.host().restart_wheel(choice_seed(*seeded.seed, played[k]));
       c.sampled = sampled_percentage(s.host(), p, base, m, true);
     }
+    LiveBeside live = live_beside(p, base, m);
+    c.live = live.figures;
+    c.live_not = live.why_not;
   }, &progress);
   plan.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -182,8 +187,8 @@ std::string choice_name(const Plan& plan, const Choice& c) {
 }
 
 void print_table(const Plan& plan) {
-  print("{:>10} {:>10} {:>9} {:>9} {:>9} {:>10} {:>8}  {}\n", "goal", "loss limit", "base unit", "success",
-        "avg loss", "worst loss", "spins", "at the table");
+  print("{:>10} {:>10} {:>9} {:>9} {:>11} {:>9} {:>10} {:>8}  {}\n", "goal", "loss limit", "base unit", "success",
+        "as it plays", "avg loss", "worst loss", "spins", "at the table");
   for (std::size_t l = 0; l < plan.losses.size(); ++l)
     for (std::size_t g = 0; g < plan.goals.size(); ++g) {
       const Cell& cell = plan.cells[l * plan.goals.size() + g];
@@ -194,8 +199,9 @@ void print_table(const Plan& plan) {
       }
       const Choice& c = plan.choices[*cell.best];
       std::optional<double> avg = c.average_loss();
-      std::string line = fmt::format("{} {:>9} {:>9} {:>9} {:>10} {:>8.2f}  {}", head, json(plan.bases[c.base]),
-                                     percent_text(c.success()), avg ? fmt::format("{:.2f}", *avg) : "-",
+      std::string line = fmt::format("{} {:>9} {:>9} {:>11} {:>9} {:>10} {:>8.2f}  {}", head, json(plan.bases[c.base]),
+                                     percent_text(c.success()), c.live ? percent_text(c.live->percentage) : "-",
+                                     avg ? fmt::format("{:.2f}", *avg) : "-",
                                      worst_loss_text(plan, c), c.spins(), table_time_text(c.spins()));
       std::vector<std::string> marks;
       if (c.sampled) marks.push_back("sampled");
@@ -234,8 +240,15 @@ void print_notes(const Plan& plan, const HostOptions& options) {
     std::string why = certain_reason(plan.bases[c.base], plan.money(c), options.limits, seen);
     if (!why.empty()) note(fmt::format("{}: {}: {}", choice_name(plan, c), percent_text(c.success()), why));
   }
-  std::size_t sampled = 0, exact = 0;
+  std::size_t sampled = 0, exact = 0, live_missing = 0;
   for (const Choice& c : plan.choices) (c.exact ? exact : sampled) += c.played() ? 1 : 0;
+  for (const Choice& c : plan.choices) live_missing += c.played() && !c.live ? 1 : 0;
+  note("as it plays: the success of the live run of Drovik_Strategy (KEX style), worked out exactly for a fair "
+       "wheel; the other figures are the simulator's model");
+  if (live_missing > 0)
+    note(fmt::format("{} choices have no exact figure as it plays (\"-\"): too large to work out beside the model "
+                     "(orbisk-sim exact --live, or percentage --live to sample one)",
+                     live_missing));
   if (sampled > 0)
     note(fmt::format("{} choices are too large to work out exactly and were sampled (10,000 runs each, their average "
                      "and worst loss not known); they stay off the frontier",
@@ -260,6 +273,9 @@ Value choice_json(const Plan& plan, std::size_t i) {
     v["not_exact"] = c.not_exact;
   }
   if (c.exact) v["error_bound"] = c.exact->error_bound;
+  v["as_it_plays"] = c.live ? Value(c.live->percentage) : Value();
+  if (c.live) v["as_it_plays_error_bound"] = c.live->error_bound;
+  if (!c.live) v["as_it_plays_not"] = c.live_not;
   std::optional<double> avg = c.average_loss();
   v["average_loss"] = avg ? Value(*avg) : Value();
   v["worst_loss"] = c.exact && !c.exact->final_balance.empty()

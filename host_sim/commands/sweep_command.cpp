@@ -33,6 +33,7 @@ struct Sweep {
   std::vector<SweepRow> rows;
   SweepMarks marks;
   std::vector<std::string> notes;  // what the table cannot say in its columns
+  std::vector<std::string> live_notes;  // rows whose live run was not worked out exactly
   bool exact_complete = true;      // every played row was worked out exactly
 };
 
@@ -75,7 +76,7 @@ void work_out_exactly(Session& s, orbisk::Plugin& p, const std::vector<Value>& c
   std::vector<std::size_t> played;
   for (std::size_t i = 0; i < sweep.rows.size(); ++i)
     if (sweep.rows[i].skipped.empty()) played.push_back(i);
-  std::vector<std::string> notes(sweep.rows.size());
+  std::vector<std::string> notes(sweep.rows.size()), live_notes(sweep.rows.size());
   progress.start(fmt::format("working out exactly on {} thread{}", threads, threads == 1 ? "" : "s"), played.size(),
                  "base units");
   work_rows(s, p, played.size(), threads, [&](std::size_t k, Session&, orbisk::Plugin& plugin) {
@@ -86,7 +87,12 @@ void work_out_exactly(Session& s, orbisk::Plugin& p, const std::vector<Value>& c
       row.exact_failure = short_reason(e);
       notes[played[k]] = row.candidate + ": not worked out exactly: " + e.to_string();
     }
+    LiveBeside live = live_beside(plugin, candidates[played[k]], m);
+    row.live = live.figures;
+    if (!live.figures) live_notes[played[k]] = row.candidate + ": as it plays: " + live.why_not;
   }, &progress);
+  for (const std::string& note : live_notes)
+    if (!note.empty()) sweep.live_notes.push_back(note);
   for (const std::string& note : notes) {
     if (note.empty()) continue;
     sweep.exact_complete = false;
@@ -169,6 +175,8 @@ std::string exact_columns(const SweepRow& r) {
   return fmt::format("  {:>8} {:>10} {:>13}", percent_text(r.exact->percentage), profit, at_loss_limit);
 }
 
+std::string live_column(const SweepRow& r) { return fmt::format(" {:>12}", r.live ? percent_text(r.live->percentage) : "-"); }
+
 void print_row(const Sweep& sweep, std::size_t i, bool with_exact) {
   const SweepRow& r = sweep.rows[i];
   std::string line;
@@ -177,7 +185,7 @@ void print_row(const Sweep& sweep, std::size_t i, bool with_exact) {
   } else {
     line = fmt::format("{:<10} {:>8}  {:<20} {:7.2f}", r.candidate, percent_text(r.percentage),
                        interval_text(r.interval), r.mean_spins);
-    if (with_exact) line += exact_columns(r);
+    if (with_exact) line += exact_columns(r) + live_column(r);
   }
   line += mark_text(sweep, i);
   line.erase(line.find_last_not_of(' ') + 1);
@@ -186,10 +194,15 @@ void print_row(const Sweep& sweep, std::size_t i, bool with_exact) {
 
 void print_sweep(const Sweep& sweep, bool with_exact) {
   print("{:<10} {:>8}  {:<20} {:>7}", "base unit", "sampled", "95 % interval", "spins");
-  if (with_exact) print("  {:>8} {:>10} {:>13}", "exact", "avg profit", "at loss limit");
+  if (with_exact) print("  {:>8} {:>10} {:>13} {:>12}", "exact", "avg profit", "at loss limit", "as it plays");
   print("\n");
   for (std::size_t i = 0; i < sweep.rows.size(); ++i) print_row(sweep, i, with_exact);
   for (const std::string& note : sweep.notes) print("note: {}\n", note);
+  if (with_exact) {
+    print("as it plays: the live run of Drovik_Strategy (KEX style) worked out exactly for a fair wheel, beside the "
+          "simulator's model in the other columns\n");
+    for (const std::string& note : sweep.live_notes) print("note: {}\n", note);
+  }
   if (!sweep.exact_complete && sweep.marks.truly_best)
     print("note: a base unit that was not worked out exactly may be better than the best worked out\n");
 }

@@ -15,19 +15,24 @@
 // Every amount of the run is a whole number of cents, and nothing but the
 // end tests reads the balance itself: a spin adds the same change to the
 // balance and the high mark whatever the balance is. So the state splits
-// into the balance and a "class", the rest with the high mark taken
-// relative to the balance. Each class's spin is played once, at one anchor
-// balance, with the outcomes grouped by what they do (won or not, and what
-// the layout returns for them): one settle_spin per group, not 37. Where a
-// class plays is one interval of balances (the loss-floor test rises with
-// the balance, the goal test falls), found by bisection on loop_continues.
+// into the balance and a "class": its "kind" (the rest) at an offset of the
+// high mark from the balance. A kind is placed once, at one anchor balance,
+// and its outcomes grouped by what they do (won or not, and what the layout
+// returns for them): one settle_spin per group, not 37. A lost spin does not
+// read the high mark, so it is settled once per kind; a won one once per
+// class. Where a kind plays is one interval of balances (the loss-floor test
+// rises with the balance, the goal test falls), found by bisection on
+// loop_continues and run_outcome.
 //
-// The chain over (class, high mark) is solved high mark by high mark: the
-// high mark never falls, so probability passes forward from one to the
-// next, and within one high mark it is passed round (a recovery or a reset
-// to the same balance may lead back) until less than 1e-16 of what came in
-// is left. What is left, and the rounding of the sums, make the error bound
-// as in the model's chains (exact_tally.h).
+// Classes whose futures are alike at every balance (the same tests and
+// stake, and for every group the same change to again alike classes) are
+// merged by partition refinement into blocks; the chain's states are
+// (balance, block). It is solved by passing probability forward in the
+// order of balance + the block's largest offset (for a single class, its
+// high mark, which never falls), passing each such key over again while
+// more than 1e-16 of what came to it returns, until less than 1e-15 is
+// still under way. What is left, and the rounding of the sums, make the
+// error bound as in the model's chains (exact_tally.h).
 //
 // The style is KEX (dozens 1 and 3 and the fixed list), the one the host's
 // sampled live odds play: the random and custom styles draw their numbers
@@ -47,8 +52,16 @@ namespace drovik {
 // each, so that a computation stays under about a gigabyte.
 inline constexpr std::uint64_t kMaxLiveCells = 110000000;
 
-// The most classes the live chain explores before it refuses.
-inline constexpr std::uint64_t kMaxLiveClasses = 2000000;
+// The most classes (kinds of state at an offset of the high mark) the live
+// chain explores before it refuses: about 15 s of exploring.
+inline constexpr std::uint64_t kMaxLiveClasses = 1000000;
+
+// The cells the live chain is estimated to need, from the inputs alone: it
+// grows as the cube of the balances from the loss floor to the goal counted
+// in base units, as measured from (0.1, 1000, 100, 1000) with 312,837 cells
+// to (0.2, 10000, 1000, 10000) with 45 million. A computation is refused at
+// once where this is over twice the limit.
+double live_cells_estimate(double base_unit, double goal, double max_loss);
 
 // The exact figures of a KEX live run with these money arguments (as
 // Drovik_Strategy takes them) at a table with `limits` (elements 0 and 5

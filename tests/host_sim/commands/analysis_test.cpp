@@ -138,14 +138,15 @@ TEST(OrbiskSimAnalysis, SweepMarksTheLibrarysPickAndTheTrulyBest) {
   CommandResult r = run_sim({"--data-dir", data.string(), "--seed", "1", "--base-units", "0.5,1,2,5,10,25", "sweep",
                              "--exact", "1000", "100", "1000"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(contains(r.out, "base unit   sampled  95 % interval          spins     exact avg profit at loss limit\n"))
+  EXPECT_TRUE(contains(r.out, "base unit   sampled  95 % interval          spins     exact avg profit at loss limit  "
+                              "as it plays\n"))
       << r.out;
   std::string first_best_sampled, best_exact;
   double best_sampled = -1, best_exact_value = -1;
   for (const std::string& c : candidates) {
     std::string row = row_of(r.out, c);
-    std::vector<double> figures = percents_in(row);  // sampled, low, high, exact, at loss limit
-    ASSERT_EQ(figures.size(), 5u) << row;
+    std::vector<double> figures = percents_in(row);  // sampled, low, high, exact, at loss limit, as it plays
+    ASSERT_EQ(figures.size(), 6u) << row;
     EXPECT_LE(figures[1], figures[0]);
     EXPECT_GE(figures[2], figures[0]);
     if (figures[0] > best_sampled) best_sampled = figures[0], first_best_sampled = c;
@@ -200,8 +201,10 @@ TEST(OrbiskSimAnalysis, SweepExactAnswersEveryRowOfTheDefaultLadder) {
   fs::path data = make_temp_dir("drovik-sweep-");
   CommandResult r = run_sim({"--data-dir", data.string(), "--seed", "1", "sweep", "--exact", "10000", "1000", "10000"});
   ASSERT_EQ(r.status, 0) << r.err;
+  // The live run beside it where it takes about as long as the model.
   for (const char* c : {"0.1", "0.2", "0.5", "1", "2", "5", "10", "25"})
-    EXPECT_EQ(percents_in(row_of(r.out, c)).size(), 5u) << row_of(r.out, c);
+    EXPECT_EQ(percents_in(row_of(r.out, c)).size(), c[0] == '0' && c[2] != '5' ? 5u : 6u) << row_of(r.out, c);
+  EXPECT_TRUE(contains(r.out, "\nnote: 0.1: as it plays: not worked out here")) << r.out;
   EXPECT_FALSE(contains(r.out, "not worked out exactly")) << r.out;
   EXPECT_TRUE(contains(row_of(r.out, "0.2"), "truly best")) << r.out;
   fs::remove_all(data);
@@ -326,9 +329,9 @@ TEST(OrbiskSimPlan, EachCellShowsItsBestBaseUnitAndTheFrontierIsUnbeaten) {
   CommandResult table = run_sim({"--data-dir", data.string(), "--base-units", "0.5,1,2,60", "plan", "200", "--goals",
                                  "20,40,50", "--max-losses", "50,200"});
   ASSERT_EQ(table.status, 0) << table.err;
-  EXPECT_TRUE(contains(table.out, "      goal loss limit base unit   success  avg loss worst loss    spins  at the table\n"))
+  EXPECT_TRUE(contains(table.out, "      goal loss limit base unit   success as it plays  avg loss worst loss    spins  at the table\n"))
       << table.out;
-  EXPECT_TRUE(std::regex_search(table.out, std::regex(R"(\n +20 +50 +0\.5 +[0-9.]+ % +[0-9.]+ +[0-9.]+ +[0-9.]+  about )")))
+  EXPECT_TRUE(std::regex_search(table.out, std::regex(R"(\n +20 +50 +0\.5 +[0-9.]+ % +[0-9.]+ % +[0-9.]+ +[0-9.]+ +[0-9.]+  about )")))
       << table.out;
   EXPECT_TRUE(contains(table.out, "<- frontier")) << table.out;
   EXPECT_TRUE(contains(table.out, "\n18 choices worked out, 18 exactly for a fair wheel and 0 sampled, on ")) << table.out;

@@ -210,8 +210,9 @@ TEST_F(ChartTest, SweepChartDrawsWhatTheTableSays) {
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     SCOPED_TRACE(candidates[i]);
     EXPECT_EQ(labels[i].text, candidates[i]);
-    std::vector<double> figures = percents_in(row_of(r.out, candidates[i]));  // sampled, low, high, exact, at loss limit
-    ASSERT_EQ(figures.size(), 5u) << row_of(r.out, candidates[i]);
+    // sampled, low, high, exact, at loss limit, as it plays
+    std::vector<double> figures = percents_in(row_of(r.out, candidates[i]));
+    ASSERT_EQ(figures.size(), 6u) << row_of(r.out, candidates[i]);
     EXPECT_NEAR(percent_at(bars[i].num("y")), figures[0], 0.2);
     EXPECT_NEAR(percent_at(dots[i].num("cy")), figures[3], 0.2);
     EXPECT_NEAR(percent_at(whiskers[i].num("y2")), figures[2], 0.2);

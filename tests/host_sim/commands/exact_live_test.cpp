@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orbisk/value.h"
 #include "support/run_command.h"
 #include "support/sanitized.h"
 
@@ -75,6 +76,33 @@ TEST(OrbiskSimExactLive, LiesWithinTheIntervalOfTheSampledLiveRuns) {
     EXPECT_GE(profit, std::stod(m[1]) - 0.005);
     EXPECT_LE(profit, std::stod(m[2]) + 0.005);
   }
+}
+
+// exact, sweep --exact and plan show the live run's figure beside the
+// model's where it takes about as long, and say where it does not.
+TEST(OrbiskSimExactLive, ExactSweepAndPlanShowTheLiveRunBesideTheModel) {
+  CommandResult exact = run_sim({"exact", "1", "1000", "200", "1000"});
+  ASSERT_EQ(exact.status, 0) << exact.err;
+  EXPECT_TRUE(contains(exact.out, "\nas it plays (the live run, exact --live): 52.806072324736 % (for a fair wheel, "
+                                  "accurate to "))
+      << exact.out;
+  CommandResult large = run_sim({"exact", "0.01", "300", "10", "300"});
+  ASSERT_EQ(large.status, 0) << large.err;
+  EXPECT_TRUE(contains(large.out, "\nas it plays (the live run, exact --live): not worked out here, where it would take "
+                                  "much longer than the model's (orbisk-sim exact --live 0.01 300 10 300 works it out"))
+      << large.out;
+
+  CommandResult sweep = run_sim({"--seed", "1", "--base-units", "1,2", "sweep", "--exact", "1000", "200", "1000"});
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  EXPECT_TRUE(std::regex_search(sweep.out, std::regex(R"(\n1 +[0-9.]+ % .* 52\.81 % +-20\.65 +47\.19 % +52\.81 %)")))
+      << sweep.out;
+  EXPECT_TRUE(contains(sweep.out, "\nas it plays: the live run of Drovik_Strategy (KEX style)")) << sweep.out;
+
+  CommandResult plan = run_sim({"--base-units", "1", "plan", "1000", "--goals", "200", "--max-losses", "1000", "--json"});
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  const orbisk::Value choice = orbisk::from_json_text(plan.out).at("choices").at(0);
+  EXPECT_NEAR(choice.at("as_it_plays").get<double>(), 52.806072324736, 1e-9) << plan.out;
+  EXPECT_LT(choice.at("as_it_plays_error_bound").get<double>(), 1e-9);
 }
 
 TEST(OrbiskSimExactLive, ARefusalNamesTheCommandThatSamplesTheLiveRunInstead) {
