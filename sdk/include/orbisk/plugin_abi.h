@@ -160,7 +160,7 @@ typedef struct orbisk_host {
   /* The operations this host answers by name, as texts ending with a null
    * pointer: "Orbisk.NAME" for each NAME that orbisk_call answers and
    * "LiveGraph.NAME" for each that graph_call answers (the names are the
-   * ORBISK_OP_* below). A plug-in refuses to load when one it uses is not
+   * ORBISK_OP_* above). A plug-in refuses to load when one it uses is not
    * there, naming each missing one. Null: the host does not say. */
   const char* const* operations;
 
