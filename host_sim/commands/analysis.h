@@ -116,6 +116,12 @@ std::string about_time_text(double seconds);
 // "12.34 % to 13.56 %".
 std::string interval_text(const Interval& interval);
 
+// The line under a figure of the simulator's model that says so: the live
+// run plays another strategy, with other odds.
+inline constexpr const char* kModelStrategyLine =
+    "strategy: the simulator's model (stakes doubled from level 1, no recovery levels, no repeat placements), "
+    "not the live run as it plays (percentage --live plays that)\n";
+
 // While it lives, counts the runs that `host` plays (one max_bets call
 // each) into `progress`.
 class RunCounter {

@@ -74,6 +74,7 @@ void add_percentage(CLI::App& app, HostOptions& options, Runner& runner) {
     print("mean spins per run: {:.2f} ({} at the table)\n", r.mean_spins, table_time_text(r.mean_spins));
     std::string why = certain_reason(base, m, s.host().options().limits, {r.percentage, r.mean_spins});
     if (!why.empty()) print("why {}: {}\n", percent_text(r.percentage), why);
+    print("{}", kModelStrategyLine);
     print("time: {:.3f} s\n", seconds_since(start));
     return 0;
   };

@@ -171,6 +171,7 @@ void add_optimal_command(CLI::App& app, HostOptions& options, Runner& runner) {
       if (none_played(c)) print_none_played(c, m);
       print_runner_up(c, pick);
       print_truly_best(c, pick);
+      print("{}", kModelStrategyLine);
       print("time: {:.3f} s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       return 0;
     };

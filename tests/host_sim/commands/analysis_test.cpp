@@ -126,6 +126,10 @@ TEST(OrbiskSimAnalysis, PercentageReportsIntervalMeanSpinsAndTableTime) {
       << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(mean spins per run: [0-9.]+ \(about [0-9]+ s at the table\)\n)")))
       << r.out;
+  EXPECT_TRUE(contains(r.out,
+                       "\nstrategy: the simulator's model (stakes doubled from level 1, no recovery levels, "
+                       "no repeat placements), not the live run as it plays (percentage --live plays that)\n"))
+      << r.out;
   CommandResult again = run_sim({"--seed", "3", "percentage", "1", "100", "50", "100"});
   EXPECT_EQ(r.out.substr(0, r.out.find("time:")), again.out.substr(0, again.out.find("time:")));
 }
@@ -419,6 +423,7 @@ TEST(OrbiskSimOptimal, ShowsTheRunnerUpAndTheTrulyBest) {
   std::string best = pick[1] == "0.2" ? "truly best: 0.2, the pick (62.76 % for a fair wheel)\n"
                                       : "truly best: 0.2 (62.76 % for a fair wheel, against 62.55 % for the pick)\n";
   EXPECT_TRUE(contains(r.out, "\n" + best)) << r.out;
+  EXPECT_TRUE(contains(r.out, "\nstrategy: the simulator's model (")) << r.out;
 
   CommandResult far = run_sim({"--seed", "1", "optimal", "Demo", "Table 1", "USD", "1000", "100", "1000"});
   ASSERT_EQ(far.status, 0) << far.err;
