@@ -36,6 +36,10 @@ constexpr double kNegligible = 1e-18;
 constexpr std::int64_t kBlockKeys = 64;
 constexpr int kBlockRepeats = 3;
 constexpr double kLateShare = 1e-3;
+// While a pass works on a block, it asks the memory for each class's cells
+// this many keys ahead: the few hundred rows it walks along are more than
+// the processor follows on its own.
+constexpr std::int64_t kPrefetchKeys = 4 * kBlockKeys;
 // The shape of a round may hold this many offsets; beyond, the chain would
 // be far too large anyway.
 constexpr std::size_t kMaxShapeNodes = std::size_t{1} << 22;
@@ -521,7 +525,7 @@ PassPlan MergedChain::pass_plan() const {
 
 // The sum of x[0 .. n-1], in four independent sums that the processor can
 // work on at once.
-double sum_of(const double* x, std::int64_t n) {
+__attribute__((noinline)) double sum_of(const double* x, std::int64_t n) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
   std::int64_t j = 0;
   for (; j + 4 <= n; j += 4) {
@@ -541,12 +545,13 @@ struct BlockSums {
   double added = 0;   // the sum of every total a cell took on
   double behind = 0;  // what went to earlier keys
   double late = 0;    // what went to cells of the block that the pass has been at
+  std::int64_t late_from = std::numeric_limits<std::int64_t>::max();  // the least key of those
 };
 
 // Adds visits[j] * weight to to[j] for j in 0 .. n-1; returns the sum of
 // the new totals. In four independent lanes that the processor can work
 // on at once.
-double add_share(double* const to, const double* const visits, double weight, std::int64_t n) {
+__attribute__((noinline)) double add_share(double* const to, const double* const visits, double weight, std::int64_t n) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
   std::int64_t j = 0;
   for (; j + 4 <= n; j += 4) {
@@ -574,7 +579,7 @@ double add_share(double* const to, const double* const visits, double weight, st
 BlockSums pass_on(const HotClass& h, double* const cells, std::int64_t lo, std::int64_t hi, std::int64_t block_end) {
   BlockSums sums;
   const std::int64_t n = hi - lo;
-  double visits[kBlockKeys];
+  double visits[1024];
   double* const from = cells + (h.cell0 + lo);
   for (std::int64_t j = 0; j < n; ++j) {
     visits[j] = from[j] * h.repeat;
@@ -587,11 +592,22 @@ BlockSums pass_on(const HotClass& h, double* const cells, std::int64_t lo, std::
     sums.added += add_share(from + h.cell_step[ue], visits, weight, n);
     if (h.back_in_block >> e & 1) {
       const std::int64_t late = std::min(n, block_end - lo - h.key_step[ue]);
-      if (late > 0) sums.late += sum_of(visits, late) * weight;
+      if (late > 0) {
+        sums.late += sum_of(visits, late) * weight;
+        sums.late_from = std::min(sums.late_from, lo + h.key_step[ue]);
+      }
     }
   }
   if (h.has_behind) sums.behind = sums.visits * h.behind_weight;
   return sums;
+}
+
+// Asks the memory for the cells of class h at a block's keys from `key` on
+// (where it plays), so that they are at hand when the pass reaches them.
+void ask_ahead(const HotClass& h, const double* const cells, std::int64_t key) {
+  const std::int64_t n = std::min(kBlockKeys, h.visit_hi - key);
+  constexpr std::int64_t kLine = 64 / sizeof(double);
+  for (std::int64_t j = 0; j < n; j += kLine) __builtin_prefetch(cells + (h.cell0 + key + j), 1);
 }
 
 // Passes the probability on, in the order of `hot`, until less than
@@ -626,24 +642,35 @@ PassTotals MergedChain::pass_until_settled(const PassPlan& plan, double* const c
     std::int64_t next_from = last_key + 1;
     for (std::int64_t block = from_key; block <= last_key; block += kBlockKeys) {
       const std::int64_t block_end = std::min(block + kBlockKeys, last_key + 1);
+      // What came back into the block: enough of it to go over the keys
+      // from where it came to again, and the rest, which waits.
       double late = 0, passed_on = 0;
-      for (int repeat = 0; repeat < kBlockRepeats && (repeat == 0 || late > kNegligible + kLateShare * passed_on);
-           ++repeat) {
+      std::int64_t sweep_from = block;
+      for (int repeat = 0; repeat < kBlockRepeats && (repeat == 0 || late > 0); ++repeat) {
         late = 0;
+        std::int64_t late_from = block_end;
         for (const HotClass& h : hot) {
-          const std::int64_t lo = std::max(block, h.visit_lo), hi = std::min(block_end, h.visit_hi);
+          const std::int64_t lo = std::max(sweep_from, h.visit_lo), hi = std::min(block_end, h.visit_hi);
           if (lo >= hi) continue;
+          if (repeat == 0) ask_ahead(h, cells, lo + kPrefetchKeys);
           const BlockSums sums = pass_on(h, cells, lo, hi, block_end);
           spins.add(sums.visits);
           staked.add(sums.visits * h.amount);
           added += sums.added;
-          late += sums.late;
-          if (repeat == 0) passed_on += sums.visits;
+          passed_on += sums.visits;
+          if (sums.late > kNegligible + kLateShare * passed_on) {
+            late += sums.late;
+            late_from = std::min(late_from, sums.late_from);
+          } else if (sums.late > 0) {
+            behind += sums.late;
+            next_from = std::min(next_from, block);
+          }
           if (sums.behind > 0) {
             behind += sums.behind;
             next_from = std::min(next_from, lo + h.behind_shift);
           }
         }
+        sweep_from = late_from;
       }
       if (late > 0) {
         behind += late;
@@ -660,8 +687,35 @@ PassTotals MergedChain::pass_until_settled(const PassPlan& plan, double* const c
   }
   t.spins = spins.value();
   t.staked = staked.value();
-  t.added = added;
+  t.added += added;
   return t;
+}
+
+// Takes the probability out of cells[0 .. n-1], which stand for the
+// balance indices i0 .. i0+n-1, into `ends` and the sum `way`; returns the
+// probability taken. Four exact sums side by side, without a branch on the
+// mass: adding 0 changes none of them.
+double take_ends(double* const cells, std::int64_t n, double* const ends, CompensatedSum& way) {
+  CompensatedSum lanes[4];
+  std::int64_t j = 0;
+  for (; j + 4 <= n; j += 4)
+    for (int l = 0; l < 4; ++l) {
+      const double mass = cells[j + l];
+      cells[j + l] = 0;
+      ends[j + l] += mass;
+      lanes[l].add(mass);
+    }
+  for (; j < n; ++j) {
+    ends[j] += cells[j];
+    lanes[0].add(cells[j]);
+    cells[j] = 0;
+  }
+  double taken = 0;
+  for (const CompensatedSum& lane : lanes) {
+    way.add(lane.value());
+    taken += lane.value();
+  }
+  return taken;
 }
 
 // Takes what ended in this pass out of the cells where it ended: every
@@ -672,28 +726,26 @@ void MergedChain::gather_ends(const PassPlan& plan, double* const cells, PassTot
   for (std::size_t c = 0; c < classes_.size(); ++c) {
     const ClassInfo& info = classes_[c];
     const ClassCells& where = plan.cells[c];
-    auto gather = [&](std::int64_t from, std::int64_t to) {
-      for (std::int64_t key = from; key < to; ++key) {
-        double& cell = cells[where.cell(key)];
-        const double mass = cell;
-        if (mass == 0) continue;
-        cell = 0;
-        const std::int64_t i = key + info.first_offset;
-        const RunEnd w = i >= info.span.hi  ? RunEnd::kGoal
-                         : i < info.span.lo ? RunEnd::kLossLimit
-                                            : RunEnd::kTableLimit;
-        if (w == RunEnd::kTableLimit && info.kind == ShapeNode::kDead)
-          throw std::logic_error("a state of the exact chain plays where it cannot");
-        t.way[static_cast<int>(w)].add(mass);
-        t.ends[static_cast<std::size_t>(i)] += mass;
-      }
+    // The keys from where the goal is reached end there, those below where
+    // the stake fits above the loss limit at the loss limit, and those
+    // between, of a class that does not play, at a table limit.
+    const std::int64_t above = std::clamp(info.span.hi - info.first_offset, where.reach_lo, where.reach_hi);
+    const std::int64_t below = std::clamp(info.span.lo - info.first_offset, where.reach_lo, above);
+    auto take = [&](std::int64_t from, std::int64_t to, RunEnd way) {
+      if (from >= to) return;
+      // The sum of the values each way took on is off by at most a unit of
+      // roundoff of it.
+      t.added += take_ends(cells + where.cell(from), to - from, t.ends.data() + (from + info.first_offset),
+                           t.way[static_cast<int>(way)]);
     };
-    // Where a class plays, its cells hold what is under way.
-    if (where.visit_lo < where.visit_hi) {
-      gather(where.reach_lo, where.visit_lo);
-      gather(where.visit_hi, where.reach_hi);
+    take(where.reach_lo, below, RunEnd::kLossLimit);
+    take(above, where.reach_hi, RunEnd::kGoal);
+    if (where.visit_lo < where.visit_hi) continue;  // between, it plays
+    if (info.kind == ShapeNode::kDead) {
+      for (std::int64_t key = below; key < above; ++key)
+        if (cells[where.cell(key)] != 0) throw std::logic_error("a state of the exact chain plays where it cannot");
     } else {
-      gather(where.reach_lo, where.reach_hi);
+      take(below, above, RunEnd::kTableLimit);
     }
   }
 }
