@@ -131,11 +131,15 @@ std::string field_text(const Value& v) {
     return "-1";
   if (v == Value(true)) return "1";
   if (v.is_number_integer() || v.is_number_unsigned()) return orbisk::to_json_text(v);
-  if (v.is_number_float()) return std::to_string(static_cast<long long>(v.get<double>()));
+  // A real is cut toward zero as the run cuts it, if it fits 64 bits.
+  if (v.is_number_float() && std::fabs(v.get<double>()) < 0x1p63)
+    return std::to_string(static_cast<long long>(v.get<double>()));
   if (v.is_string()) {
+    // The blanks the run ignores around the digits: space, tab, line ends.
+    constexpr const char* kBlanks = " \t\n\v\f\r";
     std::string t = v.get<std::string>();
-    t.erase(0, t.find_first_not_of(' '));
-    t.erase(t.find_last_not_of(' ') + 1);
+    t.erase(0, t.find_first_not_of(kBlanks));
+    t.erase(t.find_last_not_of(kBlanks) + 1);
     std::size_t digits = t.find_first_not_of("+-") == 1 ? 1 : 0;
     if (t.size() > digits && t.size() <= 18 && t.find_first_not_of("0123456789", digits) == std::string::npos)
       return std::to_string(std::stoll(t));

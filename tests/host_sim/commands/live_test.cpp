@@ -517,6 +517,28 @@ TEST(PosixOnly, LiveTrace) {
 }
 #endif  // _WIN32
 
+// The numbers the settings line shows are those the run reads from the
+// fields: blanks of every kind around the digits go, a real is cut toward
+// zero, and one beyond 64 bits stays as written (the run refuses it).
+TEST_F(OrbiskSimLive, TheSettingsLineShowsTheNumbersAsTheRunReadsThem) {
+  fs::path file = dir_ / "appdata" / "Quillfen_Roulette" / "form_data.txt";
+  fs::create_directories(file.parent_path());
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("\t7\n")", "[7,5]"}, {"12.9", "[12,5]"}, {"-0.5", "[0,5]"}, {"1e300", "[1e+300,5]"}};
+  for (const auto& [field, shown] : cases) {
+    SCOPED_TRACE(field);
+    {
+      std::ofstream(file) << R"({"option_menu_drovik_style":"Drovik Custom","drovik_first_dozen_bet":"1",)"
+                          << R"("drovik_second_dozen_bet":"3","drovik_number_1":)" << field
+                          << R"(,"drovik_number_2":"5"})";
+    }
+    CommandResult r = sim({"--wheel", "5", "live", "--settings-file", "--goal", "10"});
+    EXPECT_NE((r.out + r.err).find(std::string("settings: Drovik Custom, dozens 1 and 3, numbers ") + shown),
+              std::string::npos)
+        << r.out << r.err;
+  }
+}
+
 // A custom run whose first dozen is unset clicks on dozen -1: the table
 // takes it as a click beside it, the trace shows it, and the run goes on
 // until its first lost spin tests that dozen.
