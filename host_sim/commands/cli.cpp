@@ -64,12 +64,14 @@ void add_host_options(CLI::App& app, HostOptions& o) {
   auto group = [](CLI::Option* opt) { return opt->group(kHostGroup); };
   group(app.add_option("--plugins", o.plugins, "Folder where the plug-ins are looked up"))
       ->type_name("DIR")
+      ->check(named_folder())
       ->default_str(default_plugin_dir().string());
   group(app.add_option_function<std::string>(
             "--bundle", [&o](const std::string& dir) { o.bundle = dir; },
             "The folder the host says it runs from; the installer edits the settings form in it "
             "(default: none)"))
       ->type_name("DIR")
+      ->check(named_folder())
       ->check(utf8_folder());
   group(app.add_option_function<std::string>(
             "--seed", [&o](const std::string& text) { o.seed = whole_number(text, "--seed"); },
@@ -134,6 +136,7 @@ void add_host_options(CLI::App& app, HostOptions& o) {
                        "Where run history, saved balances, e-mails and graphs are kept; the host's settings "
                        "file is under DIR/appdata unless APPDATA is set"))
       ->type_name("DIR")
+      ->check(named_folder())
       ->default_str(default_data_dir().string());
   group(app.add_flag("--quiet", o.quiet,
                      "Drop the plug-ins' own messages (\"Please wait ...\", the installer's lines); without it "

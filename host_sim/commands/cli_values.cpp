@@ -164,6 +164,14 @@ CLI::Validator whole_number_from(std::uint64_t lo, std::optional<std::uint64_t> 
       "");
 }
 
+CLI::Validator named_folder() {
+  return CLI::Validator(
+      [](std::string& dir) -> std::string {
+        return dir.empty() ? "the folder's name is empty (give . for the current folder)" : "";
+      },
+      "");
+}
+
 CLI::Validator utf8_folder() {
   return CLI::Validator(
       [](std::string& dir) -> std::string {

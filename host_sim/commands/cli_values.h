@@ -64,6 +64,11 @@ CLI::Validator whole_number_from(std::uint64_t lo, std::optional<std::uint64_t> 
 // missing under a name full of replacement characters.
 CLI::Validator utf8_folder();
 
+// A folder named on the command line: an empty name, which a shell gives
+// for a variable that is not set, is refused rather than taken as the
+// current folder.
+CLI::Validator named_folder();
+
 }  // namespace orbisk_sim
 
 #endif  // ORBISK_SIM_CLI_VALUES_H_

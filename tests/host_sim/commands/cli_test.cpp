@@ -249,6 +249,15 @@ TEST_F(OrbiskSimCli, WrongUseExitsWithTwoAndNamesTheBadInput) {
       {{"call"}, "orbisk-sim call: NAME (the entry point to call; call --list shows them) is required"},
       {{"call", "--list", "get_numbers"}, "orbisk-sim call: --list: takes no NAME or ARG, but 'get_numbers' was given"},
       {{"install", "/nonexistent-folder"}, "orbisk-sim install: DIR: Directory does not exist: /nonexistent-folder"},
+      // An empty folder name (a shell variable that was not set) is not the
+      // current folder: the installer would patch ./index.html, the plug-ins
+      // be loaded from there.
+      {{"--bundle", "", "call", "--plugin", "Add_strategy_Drovik", "install_outcome"},
+       "orbisk-sim call: --bundle: the folder's name is empty (give . for the current folder)"},
+      {{"call", "get_numbers", "1", "--plugins", ""},
+       "orbisk-sim call: --plugins: the folder's name is empty (give . for the current folder)"},
+      {{"--data-dir", "", "history"},
+       "orbisk-sim history: --data-dir: the folder's name is empty (give . for the current folder)"},
       // Counts say which whole numbers they take, and one too large for the
       // program is not taken as another.
       {{"history", "--last", "0"}, "orbisk-sim history: --last: '0' is not a whole number 1 or more"},
