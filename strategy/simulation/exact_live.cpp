@@ -605,8 +605,9 @@ void LiveChain::order_within_a_key() {
   std::vector<std::uint32_t> cycles;
   for (const std::uint32_t i : playing)
     if (!placed[i]) cycles.push_back(i);
-  std::stable_sort(cycles.begin(), cycles.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return blocks_[a].losses < blocks_[b].losses; });
+  std::sort(cycles.begin(), cycles.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return blocks_[a].losses != blocks_[b].losses ? blocks_[a].losses < blocks_[b].losses : a < b;
+  });
   order_.insert(order_.end(), cycles.begin(), cycles.end());
 }
 

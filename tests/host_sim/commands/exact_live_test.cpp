@@ -49,10 +49,11 @@ TEST(OrbiskSimExactLive, ShowsTheLiveRunBesideTheModelAndSaysWhichIsWhich) {
 
 // The exact figure of the live run and the sampled one of percentage --live
 // describe the same runs: the exact one lies in the sampled interval.
+// Under the sanitizers only the shortest runs are played.
 TEST(OrbiskSimExactLive, LiesWithinTheIntervalOfTheSampledLiveRuns) {
-  const std::string runs = kUnderSanitizer ? "200" : "1500";
-  const std::vector<std::vector<std::string>> workloads = {
-      {"1", "100", "50", "100"}, {"1", "1000", "200", "1000"}, {"0.5", "1000", "100", "1000"}};
+  const std::string runs = "1500";
+  std::vector<std::vector<std::string>> workloads = {{"1", "100", "50", "100"}};
+  if (!kUnderSanitizer) workloads.insert(workloads.end(), {{"1", "1000", "200", "1000"}, {"0.5", "1000", "100", "1000"}});
   for (const auto& w : workloads) {
     SCOPED_TRACE(w[0] + " " + w[1] + " " + w[2] + " " + w[3]);
     std::vector<std::string> exact_args = {"exact", "--live"}, sampled_args = {"--seed", "7", "percentage", "--live",
