@@ -83,11 +83,12 @@ LiveBeside live_beside(orbisk::Plugin& plugin, const Value& base, const Money& m
         args, args);
     return out;
   }
+  // The live figure stands beside the model's: its failure, whatever it
+  // is, is said in its place and leaves the model's figures standing.
   try {
     out.figures = exact_live_analysis(plugin, base, m);
   } catch (const orbisk::Error& e) {
-    if (e.kind() != orbisk::ErrorKind::kInvalidValue) throw;
-    out.why_not = e.what();
+    out.why_not = e.to_string();
   }
   return out;
 }
