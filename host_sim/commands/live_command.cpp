@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "commands/cli_values.h"
 #include "commands/commands.h"
@@ -530,6 +531,13 @@ void add_live_command(CLI::App& app, HostOptions& options, Runner& runner) {
     o->currency_given = currency->count() > 0;
     if (std::optional<std::string> problem = address_problem(o->email))
       throw CLI::ValidationError("--email", "'" + o->email + "' " + *problem);
+    // What the summary e-mail would refuse at the run's end, refused before it plays.
+    for (const auto& [name, text, in_header] :
+         {std::tuple{"--casino", &o->casino, true}, std::tuple{"--table", &o->table, true},
+          std::tuple{"--currency", &o->currency, false}})
+      if (std::optional<std::string> problem = email_value_problem(*text, in_header))
+        throw CLI::ValidationError(
+            name, orbisk::to_json_text(Value(*text)) + " " + *problem + ", which the run's summary e-mail refuses");
     if (o->style != "custom" && (!o->dozens.empty() || !o->numbers.empty()))
       throw CLI::ValidationError("--dozens/--numbers", "they go with --style custom");
     if (o->style == "custom" && !o->settings_file) custom_settings(*o);  // refuse bad numbers before anything runs

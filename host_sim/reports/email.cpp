@@ -306,6 +306,13 @@ std::string summary_email(const Value& values, const Value& from_addr, const std
   return m;
 }
 
+std::optional<std::string> email_value_problem(const std::string& text, bool in_header) {
+  if (in_header && has_line_break(text)) return "holds a line break (CR, LF, U+0085, U+2028 or U+2029)";
+  for (unsigned char c : text)
+    if (is_control(c)) return fmt::format("holds the control byte 0x{:02x}", c);
+  return std::nullopt;
+}
+
 std::string rfc5322_date_now() {
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

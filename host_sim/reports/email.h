@@ -54,6 +54,12 @@ std::optional<std::string> address_problem(const std::string& text);
 std::string summary_email(const orbisk::Value& values, const orbisk::Value& from_addr, const std::string& date,
                           const std::string& message_id, const RunSummary& summary = {});
 
+// Why `text` cannot stand as a value of the summary e-mail (in its subject
+// when `in_header`), as summary_email refuses it: "holds a line break (CR,
+// LF, U+0085, U+2028 or U+2029)" or "holds the control byte 0x1b";
+// nothing when it can.
+std::optional<std::string> email_value_problem(const std::string& text, bool in_header);
+
 // The current time as an RFC 5322 date, "Fri, 07 Mar 2025 10:15:05 +0000".
 std::string rfc5322_date_now();
 

@@ -256,6 +256,15 @@ TEST_F(OrbiskSimCli, WrongUseExitsWithTwoAndNamesTheBadInput) {
        "orbisk-sim call: --bundle: the folder's name is empty (give . for the current folder)"},
       {{"call", "get_numbers", "1", "--plugins", ""},
        "orbisk-sim call: --plugins: the folder's name is empty (give . for the current folder)"},
+      // What the run's summary e-mail would refuse after the run has played.
+      {{"live", "--casino", "De\nmo"},
+       "orbisk-sim live: --casino: \"De\\nmo\" holds a line break (CR, LF, U+0085, U+2028 or U+2029), which "
+       "the run's summary e-mail refuses"},
+      {{"live", "--currency",
+        "US\x1b"
+        "D"},
+       "orbisk-sim live: --currency: \"US\\u001bD\" holds the control byte 0x1b, which the run's summary e-mail "
+       "refuses"},
       {{"--data-dir", "", "history"},
        "orbisk-sim history: --data-dir: the folder's name is empty (give . for the current folder)"},
       // Counts say which whole numbers they take, and one too large for the
