@@ -24,8 +24,10 @@ int port_of(const std::string& address) {
 
 // The owners of the sockets of `table` whose local port is `local` and
 // remote port `remote`: each line is "sl local remote st queues tr
-// retrnsmt uid ...".
-void add_owners(const std::string& table, int local, int remote, std::vector<unsigned long>& owners) {
+// retrnsmt uid ...". `server_seen` is set when a socket of the server's
+// own port (`remote`) is listed.
+void add_owners(const std::string& table, int local, int remote, std::vector<unsigned long>& owners,
+                bool& server_seen) {
   std::istringstream lines(table);
   std::string line;
   std::getline(lines, line);  // the heading
@@ -35,6 +37,7 @@ void add_owners(const std::string& table, int local, int remote, std::vector<uns
     unsigned long uid = 0;
     if (!(fields >> slot >> local_address >> remote_address >> state >> queues >> timer >> retransmits >> uid))
       continue;
+    if (port_of(local_address) == remote) server_seen = true;
     if (port_of(local_address) == local && port_of(remote_address) == remote) owners.push_back(uid);
   }
 }
@@ -43,13 +46,18 @@ void add_owners(const std::string& table, int local, int remote, std::vector<uns
 
 std::string why_not_own_user(int peer_port, int server_port) {
   std::vector<unsigned long> owners;
+  bool server_seen = false;
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     try {
-      add_owners(orbisk::read_file(table), peer_port, server_port, owners);
+      add_owners(orbisk::read_file(table), peer_port, server_port, owners, server_seen);
     } catch (const std::exception&) {
       // A table that cannot be read names no owner.
     }
   }
+  // A kernel whose tables do not list the server's own sockets (WSL 1, some
+  // sandboxes) cannot tell the users apart: there the loopback stays open
+  // to every program, as it is without this check.
+  if (!server_seen) return "";
   const unsigned long own = ::geteuid();
   if (owners.empty())
     return fmt::format("from a program whose user cannot be told (no socket of port {} in /proc/net/tcp)", peer_port);

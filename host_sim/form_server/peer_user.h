@@ -13,7 +13,8 @@ namespace orbisk_sim {
 // `server_port` on 127.0.0.1 is not one of the user running the server, or
 // "" when it is. The kernel's tables of TCP sockets (/proc/net/tcp and
 // tcp6) name the owner of the peer's socket; a peer that cannot be found
-// there is refused too.
+// there is refused too, unless the tables do not list the server's own
+// sockets either (a kernel that does not tell).
 std::string why_not_own_user(int peer_port, int server_port);
 
 }  // namespace orbisk_sim
