@@ -63,10 +63,7 @@ class WheelHost final : public OptimalSearchHost {
   }
 
  private:
-  static int draw(void* self, std::int64_t* outcome, orbisk_reply*) {
-    *outcome = static_cast<WheelHost*>(self)->spin_wheel();
-    return ORBISK_OK;
-  }
+  static std::int64_t draw(void* self, orbisk_reply*) { return static_cast<WheelHost*>(self)->spin_wheel(); }
 
   // Made once, as a host keeps its table's limits.
   static inline const TableLimits kTable = [] {

@@ -65,11 +65,10 @@ std::int64_t ReferenceHost::spin_wheel() {
       .get<std::int64_t>();
 }
 
-int ReferenceHost::draw_untraced(void* self, std::int64_t* outcome, orbisk_reply* /*error*/) {
+std::int64_t ReferenceHost::draw_untraced(void* self, orbisk_reply* /*error*/) {
   auto& host = *static_cast<ReferenceHost*>(self);
   ++host.spins_drawn_;
-  *outcome = host.wheel_.draw();
-  return ORBISK_OK;
+  return host.wheel_.draw();
 }
 
 orbisk::Host::OwnWheel ReferenceHost::own_wheel() {

@@ -84,7 +84,7 @@ class ReferenceHost : public orbisk::Host {
   void plugin_left() override;
 
  private:
-  static int draw_untraced(void* self, std::int64_t* outcome, orbisk_reply* error);
+  static std::int64_t draw_untraced(void* self, orbisk_reply* error);
 
   HostOptions options_;
   Trace trace_;

@@ -57,11 +57,7 @@ class CheckedHost : public TestHost {
   std::optional<std::vector<std::string>> operations() const override { return offered; }
   OwnWheel own_wheel() override {
     if (!own_wheel_outcome) return {};
-    return {[](void* self, std::int64_t* outcome, orbisk_reply*) {
-              *outcome = *static_cast<CheckedHost*>(self)->own_wheel_outcome;
-              return ORBISK_OK;
-            },
-            this};
+    return {[](void* self, orbisk_reply*) { return *static_cast<CheckedHost*>(self)->own_wheel_outcome; }, this};
   }
   Value orbisk(std::string_view op, const Value& args, const Value& kwargs) override {
     if (op == ORBISK_OP_FORMAT_TIME) return format_time_answer.value_or(Value("1:02:05"));

@@ -491,10 +491,9 @@ TEST(PluginWheel, ALoopDrawsFromTheHostsOwnWheelOnlyWhereTheTableOffersIt) {
       return ORBISK_OK;
     };
     if (c.own_set) {
-      host.wheel_spin = [](void* wheel, int64_t* outcome, orbisk_reply*) {
+      host.wheel_spin = [](void* wheel, orbisk_reply*) -> int64_t {
         ++static_cast<Draws*>(wheel)->through_own;
-        *outcome = 7;
-        return ORBISK_OK;
+        return 7;
       };
       host.wheel = &draws;
     }
@@ -530,13 +529,16 @@ class OwnWheelHost : public TestHost {
   }
 
  private:
-  static int draw(void* self, std::int64_t* outcome, orbisk_reply* error) {
+  static std::int64_t draw(void* self, orbisk_reply* error) {
     auto& host = *static_cast<OwnWheelHost*>(self);
-    if (host.own_failure) return orbisk::detail::reply_error(error, orbisk::ErrorKind::kHost, host.own_failure);
+    if (host.own_failure) {
+      orbisk::detail::reply_error(error, orbisk::ErrorKind::kHost, host.own_failure);
+      return ORBISK_WHEEL_FAILED;
+    }
     ++host.through_own;
-    *outcome = host.wheel.front();
+    const std::int64_t outcome = host.wheel.front();
     host.wheel.pop_front();
-    return ORBISK_OK;
+    return outcome;
   }
 };
 

@@ -64,11 +64,12 @@ class Host {
   // (orbisk_host.wheel_spin and .wheel), for a host whose wheel a plain
   // function can reach: a plug-in that plays many spins then calls it
   // directly, with no call of spin_wheel() between. It must draw from the
-  // same wheel as spin_wheel() and report a failure through `error`
-  // (detail::reply_error), never by throwing. Asked once, when the table is
-  // made. Default: none, every draw goes through spin_wheel().
+  // same wheel as spin_wheel(), return the outcome, and report a failure
+  // through `error` (detail::reply_error) with ORBISK_WHEEL_FAILED, never by
+  // throwing. Asked once, when the table is made. Default: none, every draw
+  // goes through spin_wheel().
   struct OwnWheel {
-    int (*spin)(void* wheel, std::int64_t* outcome, orbisk_reply* error) = nullptr;
+    std::int64_t (*spin)(void* wheel, orbisk_reply* error) = nullptr;
     void* wheel = nullptr;
   };
   virtual OwnWheel own_wheel() { return {}; }

@@ -48,14 +48,26 @@ class HostObject {
 // copied: the reply that carries a failure lives in it.
 class HostWheel {
  public:
+  // orbisk_host.wheel_spin: the outcome is the function's value, in a
+  // register, where spin_wheel hands it back through memory.
+  using OwnSpinFn = std::int64_t (*)(void* wheel, orbisk_reply* error);
+  // orbisk_host.spin_wheel.
   using SpinFn = int (*)(void* state, std::int64_t* outcome, orbisk_reply* error);
-  // REQUIRES: spin(state, ...) stays callable for the wheel's lifetime.
+  // REQUIRES: the function stays callable on its state for the wheel's
+  // lifetime.
+  HostWheel(OwnSpinFn spin, void* wheel) : own_spin_(spin), state_(wheel) {}
   HostWheel(SpinFn spin, void* state) : spin_(spin), state_(state) {}
   HostWheel(const HostWheel&) = delete;
   HostWheel& operator=(const HostWheel&) = delete;
 
   // One outcome; throws what the host reported.
   std::int64_t draw() {
+    if (own_spin_) {
+      const std::int64_t outcome = own_spin_(state_, error_.get());
+      if (outcome == ORBISK_WHEEL_FAILED) [[unlikely]]
+        error_.throw_error();
+      return outcome;
+    }
     std::int64_t outcome = 0;
     if (spin_(state_, &outcome, error_.get()) != ORBISK_OK) [[unlikely]]
       error_.throw_error();
@@ -63,7 +75,8 @@ class HostWheel {
   }
 
  private:
-  SpinFn spin_;
+  OwnSpinFn own_spin_ = nullptr;
+  SpinFn spin_ = nullptr;
   void* state_;
   detail::LazyReply error_;
 };

@@ -46,6 +46,9 @@ extern "C" {
 #define ORBISK_OK 0
 #define ORBISK_FAILED 1
 
+/* What orbisk_host.wheel_spin returns on a failure. */
+#define ORBISK_WHEEL_FAILED INT64_MIN
+
 /* Error kind codes, as orbisk::ErrorKind. */
 #define ORBISK_ERROR_ARGUMENT 1
 #define ORBISK_ERROR_INVALID_VALUE 2
@@ -172,10 +175,12 @@ typedef struct orbisk_host {
   /* Percentages.spin_wheel() once more, on a state of its own (`wheel`), for
    * a host that can reach its wheel from a plain function: a plug-in that
    * plays many spins calls this one where it is offered, and a draw is then
-   * one call into the host. It draws from the same wheel as spin_wheel,
-   * with the same outcomes and failures. Null: not offered (spin_wheel
-   * serves); `wheel` may be null where the function needs no state. */
-  int (*wheel_spin)(void* wheel, int64_t* outcome, orbisk_reply* error);
+   * one call into the host. The outcome, 0 to 36, is the function's value;
+   * on a failure it sets `error` and returns ORBISK_WHEEL_FAILED. It draws
+   * from the same wheel as spin_wheel, with the same outcomes and failures.
+   * Null: not offered (spin_wheel serves); `wheel` may be null where the
+   * function needs no state. */
+  int64_t (*wheel_spin)(void* wheel, orbisk_reply* error);
   void* wheel;
 } orbisk_host;
 
