@@ -179,9 +179,10 @@ void BM_Floor(benchmark::State& state) {
   WheelHost host(kSeed);
   orbisk::HostWheel wheel = host.wheel();
   benchmark::DoNotOptimize(wheel);  // keeps the call a call
+  const orbisk::HostWheel::Drawer draw = wheel.drawer();  // as the simulator's loop holds it
   std::int64_t sum = 0;
   for (auto _ : state) {
-    for (std::uint64_t k = 0; k < n; ++k) sum += wheel.draw();
+    for (std::uint64_t k = 0; k < n; ++k) sum += draw();
     benchmark::DoNotOptimize(sum);
   }
   per_spin(state, host.spins);
@@ -211,13 +212,14 @@ void BM_RunFloor(benchmark::State& state) {
   benchmark::DoNotOptimize(services);
   orbisk::HostWheel wheel = host.wheel();
   benchmark::DoNotOptimize(wheel);
+  const orbisk::HostWheel::Drawer draw = wheel.drawer();
   std::int64_t sum = 0;
   double limit = 0;
   for (auto _ : state) {
     for (std::uint32_t spins : runs) {
       limit += services->simulated_table_limits().at(0);
       for (std::int64_t k = 0; k < spins;) {
-        const std::int64_t outcome = wheel.draw();
+        const std::int64_t outcome = draw();
         sum += outcome;
         k += 1 + zero_after(outcome);
       }
@@ -263,9 +265,10 @@ void BM_OptimalFloor(benchmark::State& state) {
   WheelHost host(kSeed);
   orbisk::HostWheel wheel = host.wheel();
   benchmark::DoNotOptimize(wheel);
+  const orbisk::HostWheel::Drawer draw = wheel.drawer();
   std::int64_t sum = 0;
   for (auto _ : state) {
-    for (std::uint64_t k = 0; k < n; ++k) sum += wheel.draw();
+    for (std::uint64_t k = 0; k < n; ++k) sum += draw();
     benchmark::DoNotOptimize(sum);
   }
   per_spin(state, host.spins);

@@ -161,7 +161,8 @@ namespace {
 // Plays spins from r while its cents show that the run goes on: no double
 // is computed. REQUIRES: the run goes on from r.
 CentsRun play_cents_spins(orbisk::HostWheel& wheel, const SimulationParams& p, const CentsRow* rows_end, CentsRun r) {
-  do advance_cents(r, wheel.draw(), p.hot);
+  const orbisk::HostWheel::Drawer draw = wheel.drawer();
+  do advance_cents(r, draw(), p.hot);
   while (cents_run_continues(r, rows_end, p.hot));
   return r;
 }

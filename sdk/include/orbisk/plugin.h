@@ -60,19 +60,34 @@ class HostWheel {
   HostWheel(const HostWheel&) = delete;
   HostWheel& operator=(const HostWheel&) = delete;
 
-  // One outcome; throws what the host reported.
-  std::int64_t draw() {
-    if (own_spin_) {
-      const std::int64_t outcome = own_spin_(state_, error_.get());
-      if (outcome == ORBISK_WHEEL_FAILED) [[unlikely]]
-        error_.throw_error();
+  // The draw as a small value for a loop to hold: as nothing the host is
+  // given points at it, the compiler keeps it in registers from draw to
+  // draw, where the wheel's own fields are read again after every call.
+  struct Drawer {
+    OwnSpinFn own_spin;
+    SpinFn spin;
+    void* state;
+    detail::LazyReply* error;
+
+    // One outcome; throws what the host reported.
+    std::int64_t operator()() const {
+      if (own_spin) {
+        const std::int64_t outcome = own_spin(state, error->get());
+        if (outcome == ORBISK_WHEEL_FAILED) [[unlikely]]
+          error->throw_error();
+        return outcome;
+      }
+      std::int64_t outcome = 0;
+      if (spin(state, &outcome, error->get()) != ORBISK_OK) [[unlikely]]
+        error->throw_error();
       return outcome;
     }
-    std::int64_t outcome = 0;
-    if (spin_(state_, &outcome, error_.get()) != ORBISK_OK) [[unlikely]]
-      error_.throw_error();
-    return outcome;
-  }
+  };
+  // REQUIRES: the wheel outlives the drawer.
+  Drawer drawer() { return {own_spin_, spin_, state_, &error_}; }
+
+  // One outcome; throws what the host reported.
+  std::int64_t draw() { return drawer()(); }
 
  private:
   OwnSpinFn own_spin_ = nullptr;
