@@ -75,6 +75,15 @@ class WheelHost final : public OptimalSearchHost {
   std::uint64_t run_start_ = 0;
 };
 
+// The drawer with its function and state hidden from the compiler, so that
+// a floor calls the wheel as the simulator does, through the pointer.
+orbisk::HostWheel::Drawer opaque(orbisk::HostWheel::Drawer draw) {
+  benchmark::DoNotOptimize(draw.own_spin);
+  benchmark::DoNotOptimize(draw.spin);
+  benchmark::DoNotOptimize(draw.state);
+  return draw;
+}
+
 struct Workload {
   double base, balance, goal, loss;
 };
@@ -178,8 +187,7 @@ void BM_Floor(benchmark::State& state) {
   const std::uint64_t n = spins_of(i);
   WheelHost host(kSeed);
   orbisk::HostWheel wheel = host.wheel();
-  benchmark::DoNotOptimize(wheel);  // keeps the call a call
-  const orbisk::HostWheel::Drawer draw = wheel.drawer();  // as the simulator's loop holds it
+  const orbisk::HostWheel::Drawer draw = opaque(wheel.drawer());  // as the simulator's loop holds it
   std::int64_t sum = 0;
   for (auto _ : state) {
     for (std::uint64_t k = 0; k < n; ++k) sum += draw();
@@ -208,16 +216,13 @@ void BM_RunFloor(benchmark::State& state) {
   const auto i = static_cast<std::size_t>(state.range(0));
   const std::vector<std::uint32_t>& runs = runs_of(i);
   WheelHost host(kSeed);
-  SimulatedTable* services = &host;
-  benchmark::DoNotOptimize(services);
   orbisk::HostWheel wheel = host.wheel();
-  benchmark::DoNotOptimize(wheel);
-  const orbisk::HostWheel::Drawer draw = wheel.drawer();
+  const orbisk::HostWheel::Drawer draw = opaque(wheel.drawer());
   std::int64_t sum = 0;
   double limit = 0;
   for (auto _ : state) {
     for (std::uint32_t spins : runs) {
-      limit += services->simulated_table_limits().at(0);
+      limit += host.simulated_table_limits().at(0);
       for (std::int64_t k = 0; k < spins;) {
         const std::int64_t outcome = draw();
         sum += outcome;
@@ -264,8 +269,7 @@ void BM_OptimalFloor(benchmark::State& state) {
   }
   WheelHost host(kSeed);
   orbisk::HostWheel wheel = host.wheel();
-  benchmark::DoNotOptimize(wheel);
-  const orbisk::HostWheel::Drawer draw = wheel.drawer();
+  const orbisk::HostWheel::Drawer draw = opaque(wheel.drawer());
   std::int64_t sum = 0;
   for (auto _ : state) {
     for (std::uint64_t k = 0; k < n; ++k) sum += draw();
