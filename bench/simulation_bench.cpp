@@ -75,12 +75,19 @@ class WheelHost final : public OptimalSearchHost {
   std::uint64_t run_start_ = 0;
 };
 
-// The drawer with its function and state hidden from the compiler, so that
-// a floor calls the wheel as the simulator does, through the pointer.
-orbisk::HostWheel::Drawer opaque(orbisk::HostWheel::Drawer draw) {
-  benchmark::DoNotOptimize(draw.own_spin);
-  benchmark::DoNotOptimize(draw.spin);
-  benchmark::DoNotOptimize(draw.state);
+// `v` as the compiler cannot know it: read back through a volatile, so that
+// a floor's calls stay calls through the pointer, as the simulator's are.
+// (benchmark::DoNotOptimize on the host's pointer let GCC take the host
+// object for unreachable and reuse its stack.)
+template <class T>
+T opaque(T v) {
+  volatile T hidden = v;
+  return hidden;
+}
+
+orbisk::HostWheel::Drawer opaque_drawer(orbisk::HostWheel::Drawer draw) {
+  draw.own_spin = opaque(draw.own_spin);
+  draw.spin = opaque(draw.spin);
   return draw;
 }
 
@@ -187,7 +194,7 @@ void BM_Floor(benchmark::State& state) {
   const std::uint64_t n = spins_of(i);
   WheelHost host(kSeed);
   orbisk::HostWheel wheel = host.wheel();
-  const orbisk::HostWheel::Drawer draw = opaque(wheel.drawer());  // as the simulator's loop holds it
+  const orbisk::HostWheel::Drawer draw = opaque_drawer(wheel.drawer());  // as the simulator's loop holds it
   std::int64_t sum = 0;
   for (auto _ : state) {
     for (std::uint64_t k = 0; k < n; ++k) sum += draw();
@@ -216,13 +223,14 @@ void BM_RunFloor(benchmark::State& state) {
   const auto i = static_cast<std::size_t>(state.range(0));
   const std::vector<std::uint32_t>& runs = runs_of(i);
   WheelHost host(kSeed);
+  SimulatedTable* services = opaque<SimulatedTable*>(&host);
   orbisk::HostWheel wheel = host.wheel();
-  const orbisk::HostWheel::Drawer draw = opaque(wheel.drawer());
+  const orbisk::HostWheel::Drawer draw = opaque_drawer(wheel.drawer());
   std::int64_t sum = 0;
   double limit = 0;
   for (auto _ : state) {
     for (std::uint32_t spins : runs) {
-      limit += host.simulated_table_limits().at(0);
+      limit += services->simulated_table_limits().at(0);
       for (std::int64_t k = 0; k < spins;) {
         const std::int64_t outcome = draw();
         sum += outcome;
@@ -269,7 +277,7 @@ void BM_OptimalFloor(benchmark::State& state) {
   }
   WheelHost host(kSeed);
   orbisk::HostWheel wheel = host.wheel();
-  const orbisk::HostWheel::Drawer draw = opaque(wheel.drawer());
+  const orbisk::HostWheel::Drawer draw = opaque_drawer(wheel.drawer());
   std::int64_t sum = 0;
   for (auto _ : state) {
     for (std::uint64_t k = 0; k < n; ++k) sum += draw();
