@@ -123,6 +123,7 @@ void print_exact(const ExactFigures& f, double seconds, const std::string& why, 
   if (f.expected_spins)
     print("  spins                   {:8.2f} ({} at the table, a spin every {:.0f} s)\n", *f.expected_spins,
           table_time_text(*f.expected_spins), Table::kBettingSeconds + Table::kSpinSeconds);
+  print("{}", kModelStrategyLine);
   print("{}\n", live_line(live));
   print("worked out in {:.3f} s, over {} situations a run can be in\n", seconds, count_text(f.states));
 }

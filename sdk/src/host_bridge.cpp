@@ -56,6 +56,8 @@ int spin_wheel(void* state, int64_t* outcome, orbisk_reply* error) {
 int live_graph_new(void* state, const char* args_json, orbisk_handle** graph, orbisk_reply* error) {
   return host_guarded(state, error, [&] {
     std::unique_ptr<HostGraph> g = bridge(state).host().live_graph(from_json_text(args_json));
+    // A null window would crash the plug-in's first drawing call instead.
+    if (!g) throw Error::host("the host's live_graph gave no window");
     *graph = reinterpret_cast<orbisk_handle*>(g.release());
   });
 }

@@ -106,6 +106,7 @@ std::unique_ptr<HostObject> HostLink::live_graph(const Value& args) {
   orbisk_handle* handle = nullptr;
   Reply reply;
   check(host_->live_graph_new(host_->state, to_json_text(args).c_str(), &handle, reply.get()), reply);
+  if (!handle) throw Error::host("the host answered Live_Graph.LiveGraph with no window");
   return std::make_unique<HostObject>(host_, handle);
 }
 

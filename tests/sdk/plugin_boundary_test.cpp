@@ -605,5 +605,29 @@ TEST(HostBridgeLimits, EachTextIsTheHostsArgumentAlsoWhereItIsAPrefixOfTheLast) 
                                                    "Stake/Table 1", "Stake_us/Table 1", "Stake_us/Table 1"}));
 }
 
+// A window the host does not give is an error on both sides of the
+// boundary, where it crashed the first drawing call.
+TEST(LiveGraphWindow, NoWindowIsAHostErrorOnEitherSide) {
+  struct NoWindowHost : TestHost {
+    std::unique_ptr<orbisk::HostGraph> live_graph(const orbisk::Value&) override { return nullptr; }
+  } host;
+  orbisk::detail::HostBridge bridge(host);
+  const orbisk_host* table = bridge.table();
+  orbisk_handle* handle = nullptr;
+  orbisk::detail::Reply error;
+  EXPECT_NE(table->live_graph_new(table->state, "[\"t\",\"s\",\"\",100]", &handle, error.get()), ORBISK_OK);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(error.error_message(), "the host's live_graph gave no window");
+
+  orbisk_host c_host = stub_table();
+  c_host.live_graph_new = [](void*, const char*, orbisk_handle** graph, orbisk_reply*) {
+    *graph = nullptr;
+    return ORBISK_OK;
+  };
+  orbisk::HostLink link(&c_host);
+  EXPECT_THAT([&] { link.live_graph(orbisk::Value::array({"t", "s", "", 100})); },
+              RaisesError(orbisk::ErrorKind::kHost, "the host answered Live_Graph.LiveGraph with no window"));
+}
+
 }  // namespace
 }  // namespace drovik::test
