@@ -10,14 +10,11 @@
 // hide another's.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 
 #include "orbisk/error.h"
+#include "peak_memory.h"
 #include "simulation/exact_percentage.h"
 #include "simulation/spin_step.h"
 
@@ -34,23 +31,8 @@ ExactResult solve(const Workload& w) {
   return exact_success(*p, make_run_limits(*p, 1000, 10000));
 }
 
-// The peak resident size, in MB, of a child that solves w once; negative
-// when the child failed (a refusal).
 double peak_megabytes(const Workload& w) {
-  const pid_t child = fork();
-  if (child == 0) {
-    try {
-      solve(w);
-    } catch (const orbisk::Error&) {
-      _exit(1);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB on Linux
+  return peak_megabytes_of([&] { solve(w); });
 }
 
 void report(benchmark::State& state, const Workload& w, const ExactResult& r) {

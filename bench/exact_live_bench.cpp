@@ -9,11 +9,8 @@
 // that does one computation alone.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "orbisk/error.h"
+#include "peak_memory.h"
 #include "simulation/exact_live.h"
 
 namespace drovik {
@@ -31,23 +28,8 @@ ExactResult solve(const Workload& w) {
   return exact_live_success(w.base, w.balance, w.goal, w.loss, limits);
 }
 
-// The peak resident size, in MB, of a child that solves w once; negative
-// when the child failed (a refusal).
 double peak_megabytes(const Workload& w) {
-  const pid_t child = fork();
-  if (child == 0) {
-    try {
-      solve(w);
-    } catch (const orbisk::Error&) {
-      _exit(1);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB on Linux
+  return peak_megabytes_of([&] { solve(w); });
 }
 
 void run(benchmark::State& state, const Workload& w) {
