@@ -519,8 +519,8 @@ void LiveChain::lay_out_cells() {
 void LiveChain::refuse_when_too_large(double cells) const {
   if (cells <= static_cast<double>(max_cells_)) return;
   throw orbisk::Error::invalid_value("the exact odds of the live run need about " +
-                                     std::to_string(static_cast<std::uint64_t>(cells)) +
-                                     " states, more than the limit of " + std::to_string(max_cells_) +
+                                     grouped_count(static_cast<std::uint64_t>(cells)) +
+                                     " states, more than the limit of " + grouped_count(max_cells_) +
                                      "; sampled live runs (Drovik_Strategy) estimate them instead");
 }
 

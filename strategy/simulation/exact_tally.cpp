@@ -9,11 +9,20 @@
 
 namespace drovik {
 
+std::string grouped_count(std::uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 void refuse_exact_states(double needed, std::uint64_t limit) {
-  const std::string count = needed < 1e18 ? std::to_string(static_cast<std::uint64_t>(std::ceil(needed)))
+  const std::string count = needed < 1e18 ? grouped_count(static_cast<std::uint64_t>(std::ceil(needed)))
                                           : orbisk::describe(orbisk::Value(needed));
   throw orbisk::Error::invalid_value("the exact probability needs about " + count +
-                                     " states, more than the limit of " + std::to_string(limit) +
+                                     " states, more than the limit of " + grouped_count(limit) +
                                      "; the sampled percentage (Drovik_Percentage) estimates it instead");
 }
 

@@ -6,6 +6,7 @@
 #define DROVIK_SIMULATION_EXACT_TALLY_H_
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct OutcomeClasses {
   int count = 0;
 };
 OutcomeClasses outcome_classes(const Level& v);
+
+// A count as a player reads it: 16,900,189,515.
+std::string grouped_count(std::uint64_t n);
 
 // Refuses an exact computation that would need about `needed` states, more
 // than `limit`: an invalid-value error that says how many and points to the

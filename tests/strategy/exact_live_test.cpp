@@ -206,7 +206,7 @@ TEST(ExactLive, RefusesBeforeItAllocatesMoreThanItsLimit) {
     FAIL() << "no refusal";
   } catch (const orbisk::Error& e) {
     EXPECT_EQ(e.kind(), orbisk::ErrorKind::kInvalidValue);
-    EXPECT_NE(std::string(e.what()).find("states, more than the limit of 1000; sampled live runs (Drovik_Strategy) "
+    EXPECT_NE(std::string(e.what()).find("states, more than the limit of 1,000; sampled live runs (Drovik_Strategy) "
                                          "estimate them instead"),
               std::string::npos)
         << e.what();

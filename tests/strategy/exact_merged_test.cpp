@@ -1,6 +1,7 @@
 // Tests of the merged exact chain (strategy/simulation/exact_merged) against
 // the chain over all states, which plays every transition with step().
 #include "simulation/exact_merged.h"
+#include "simulation/exact_tally.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST(ExactMerged, RefusesAtOnceWhatItCannotHold) {
   EXPECT_THAT([&] { exact_success(*p, limits, {}, 0, ExactMethod::kMerged); },
               RaisesError(orbisk::ErrorKind::kInvalidValue,
                           AllOf(StartsWith("the exact probability needs about "),
-                                HasSubstr("more than the limit of " + std::to_string(kMaxMergedStates)),
+                                HasSubstr("more than the limit of " + grouped_count(kMaxMergedStates)),
                                 HasSubstr("Drovik_Percentage"))));
 }
 

@@ -343,9 +343,20 @@ bool read_too_many(const std::string& text, double& needed, std::string& limit) 
   if (at == std::string::npos) return false;
   const std::string n = text.substr(head.size(), at - head.size());
   limit = text.substr(at + middle.size(), text.size() - tail.size() - at - middle.size());
-  if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) return false;
-  if (limit.empty() || limit.find_first_not_of("0123456789") != std::string::npos) return false;
-  needed = std::stod(n);
+  // Counts are grouped by threes: 16,900,189,515.
+  const auto plain = [](std::string count) {
+    if (count.empty() || count.find_first_not_of("0123456789,") != std::string::npos) return std::string();
+    for (std::size_t c = count.size(); c > 3;) {
+      c -= 4;
+      if (count[c] != ',') return std::string();
+      count.erase(c, 1);
+    }
+    return count.find(',') == std::string::npos ? count : std::string();
+  };
+  const std::string digits = plain(n);
+  limit = plain(limit);
+  if (digits.empty() || limit.empty()) return false;
+  needed = std::stod(digits);
   return true;
 }
 
