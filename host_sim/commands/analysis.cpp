@@ -210,4 +210,10 @@ RunCounter::RunCounter(ReferenceHost& host, ProgressLine& progress) : host_(host
 
 RunCounter::~RunCounter() { host_.set_max_bets_hook(nullptr); }
 
+ShareDoneShown::ShareDoneShown(ReferenceHost& host, ProgressLine& progress) : host_(host) {
+  host_.set_progress_hook([&progress](double done, std::string_view) { progress.share_done(done); });
+}
+
+ShareDoneShown::~ShareDoneShown() { host_.set_progress_hook(nullptr); }
+
 }  // namespace orbisk_sim

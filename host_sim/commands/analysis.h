@@ -135,6 +135,19 @@ class RunCounter {
   ReferenceHost& host_;
 };
 
+// While it lives, shows on `progress` the share of the work that the
+// plug-in reports to `host` as done.
+class ShareDoneShown {
+ public:
+  ShareDoneShown(ReferenceHost& host, ProgressLine& progress);
+  ~ShareDoneShown();
+  ShareDoneShown(const ShareDoneShown&) = delete;
+  ShareDoneShown& operator=(const ShareDoneShown&) = delete;
+
+ private:
+  ReferenceHost& host_;
+};
+
 // The optimal, sweep and plan commands (optimal_command.cpp, sweep_command.cpp,
 // plan_command.cpp).
 void add_optimal_command(CLI::App& app, HostOptions& options, Runner& runner);

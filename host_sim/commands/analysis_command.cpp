@@ -153,11 +153,7 @@ void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
     {
       ProgressLine progress;
       progress.start("working out the exact figures");
-      s.host().set_progress_hook([&progress](double done, std::string_view) { progress.share_done(done); });
-      struct Unhook {
-        ReferenceHost& host;
-        ~Unhook() { host.set_progress_hook(nullptr); }
-      } unhook{s.host()};
+      ShareDoneShown shown(s.host(), progress);
       f = exact_analysis(p, base, m);
     }
     const double seconds = seconds_since(start);
@@ -165,11 +161,7 @@ void add_exact(CLI::App& app, HostOptions& options, Runner& runner) {
     {
       ProgressLine progress;
       progress.start("working out the live run's exact figures");
-      s.host().set_progress_hook([&progress](double done, std::string_view) { progress.share_done(done); });
-      struct Unhook {
-        ReferenceHost& host;
-        ~Unhook() { host.set_progress_hook(nullptr); }
-      } unhook{s.host()};
+      ShareDoneShown shown(s.host(), progress);
       as_it_plays = live_beside(p, base, m);
     }
     print_exact(f, seconds, certain_reason(base, m, s.host().options().limits, runs_seen(f)), as_it_plays);

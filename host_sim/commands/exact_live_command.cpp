@@ -41,11 +41,7 @@ Worked work_out(Session& s, const char* what, Analysis analysis, bool keep_failu
   auto start = Clock::now();
   ProgressLine progress;
   progress.start(what);
-  s.host().set_progress_hook([&progress](double done, std::string_view) { progress.share_done(done); });
-  struct Unhook {
-    ReferenceHost& host;
-    ~Unhook() { host.set_progress_hook(nullptr); }
-  } unhook{s.host()};
+  ShareDoneShown shown(s.host(), progress);
   try {
     w.figures = analysis();
   } catch (const orbisk::Error& e) {
