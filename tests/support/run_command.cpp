@@ -25,15 +25,28 @@ namespace {
 
 #ifndef _WIN32
 
-void apply_env(const std::vector<std::string>& env) {
-  for (const std::string& e : env) {
-    std::size_t eq = e.find('=');
-    std::string name = e.substr(0, eq), value = eq == std::string::npos ? "" : e.substr(eq + 1);
-    if (value.empty())
-      unsetenv(name.c_str());
-    else
-      setenv(name.c_str(), value.c_str(), 1);
+// This process's environment with `env` applied (NAME=VALUE sets NAME, an
+// empty VALUE unsets it). Made before the fork: a child of a process with
+// other threads may not allocate, as another thread may have held the
+// allocator's lock at the fork.
+std::vector<std::string> child_environment(const std::vector<std::string>& env) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e != nullptr; ++e) out.emplace_back(*e);
+  for (const std::string& change : env) {
+    const std::size_t eq = change.find('=');
+    const std::string prefix = change.substr(0, eq) + "=";
+    std::erase_if(out, [&](const std::string& entry) { return entry.compare(0, prefix.size(), prefix) == 0; });
+    if (eq != std::string::npos && eq + 1 < change.size()) out.push_back(change);
   }
+  return out;
+}
+
+// The null-terminated pointers into `texts` that execve takes.
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
 }
 
 // Reads both pipes to their ends without letting either fill up. With
@@ -73,6 +86,9 @@ StoppedResult run_command_until(const std::string& program, const std::vector<st
                                 const std::vector<std::string>& env, const std::string* until, double seconds) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  std::vector<std::string> arg_texts{program}, env_texts = child_environment(env);
+  arg_texts.insert(arg_texts.end(), args.begin(), args.end());
+  std::vector<char*> argv = c_strings(arg_texts), envp = c_strings(env_texts);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -82,12 +98,7 @@ StoppedResult run_command_until(const std::string& program, const std::vector<st
     dup2(err_pipe[1], 2);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    apply_env(env);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execve(program.c_str(), argv.data(), envp.data());
     std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     _exit(127);
   }
